@@ -1,0 +1,6 @@
+#include "foundation/globals.h"
+
+IniConfigManager* gConfigManager = nullptr;
+ErrorLogger* gErrorLogger = nullptr;
+TimerManager* gTimerManager = nullptr;
+ProcessManager* gProcessManager = nullptr;
