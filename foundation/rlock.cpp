@@ -23,7 +23,8 @@ RecordLock::RecordLock(const char* path, int length) {
     char chunk[256];
     memset(chunk, 'a', sizeof chunk);
     for (int left = length; left > 0;) {
-        size_t want = left < static_cast<int>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
+        size_t want =
+            left < static_cast<int>(sizeof chunk) ? static_cast<size_t>(left) : sizeof chunk;
         ssize_t n = write(fd_, chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -71,10 +72,24 @@ int RecordLock::lock_test(int type, off_t offset, int whence, off_t len) {
     return static_cast<int>(lock.l_pid);
 }
 
-int RecordLock::Read_Lock(off_t o, int w, off_t l) { return lock_reg(F_SETLK, F_RDLCK, o, w, l); }
-int RecordLock::ReadW_Lock(off_t o, int w, off_t l) { return lock_reg(F_SETLKW, F_RDLCK, o, w, l); }
-int RecordLock::Write_Lock(off_t o, int w, off_t l) { return lock_reg(F_SETLK, F_WRLCK, o, w, l); }
-int RecordLock::WriteW_Lock(off_t o, int w, off_t l) { return lock_reg(F_SETLKW, F_WRLCK, o, w, l); }
-int RecordLock::UnLock(off_t o, int w, off_t l) { return lock_reg(F_SETLK, F_UNLCK, o, w, l); }
-int RecordLock::IsReadLock(off_t o, int w, off_t l) { return lock_test(F_RDLCK, o, w, l); }
-int RecordLock::IsWriteLock(off_t o, int w, off_t l) { return lock_test(F_WRLCK, o, w, l); }
+int RecordLock::Read_Lock(off_t o, int w, off_t l) {
+    return lock_reg(F_SETLK, F_RDLCK, o, w, l);
+}
+int RecordLock::ReadW_Lock(off_t o, int w, off_t l) {
+    return lock_reg(F_SETLKW, F_RDLCK, o, w, l);
+}
+int RecordLock::Write_Lock(off_t o, int w, off_t l) {
+    return lock_reg(F_SETLK, F_WRLCK, o, w, l);
+}
+int RecordLock::WriteW_Lock(off_t o, int w, off_t l) {
+    return lock_reg(F_SETLKW, F_WRLCK, o, w, l);
+}
+int RecordLock::UnLock(off_t o, int w, off_t l) {
+    return lock_reg(F_SETLK, F_UNLCK, o, w, l);
+}
+int RecordLock::IsReadLock(off_t o, int w, off_t l) {
+    return lock_test(F_RDLCK, o, w, l);
+}
+int RecordLock::IsWriteLock(off_t o, int w, off_t l) {
+    return lock_test(F_WRLCK, o, w, l);
+}

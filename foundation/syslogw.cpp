@@ -14,6 +14,12 @@ void Note(int priority, const char* ident, const char* text) {
 
 } // namespace
 
-void SyslogNotice(const char* ident, const char* text) { Note(LOG_NOTICE, ident, text); }
-void SyslogWarning(const char* ident, const char* text) { Note(LOG_WARNING, ident, text); }
-void SyslogAlert(const char* ident, const char* text) { Note(LOG_ALERT, ident, text); }
+void SyslogNotice(const char* ident, const char* text) {
+    Note(LOG_NOTICE, ident, text);
+}
+void SyslogWarning(const char* ident, const char* text) {
+    Note(LOG_WARNING, ident, text);
+}
+void SyslogAlert(const char* ident, const char* text) {
+    Note(LOG_ALERT, ident, text);
+}

@@ -43,7 +43,8 @@ const DayName kDays[] = {
 
 // snprintf that refuses rather than cuts: 0, or rc::WriteFailed with "" left
 // in out when the text does not fit.
-int BoundedPrint(char* out, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+int BoundedPrint(char* out, size_t size, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 int BoundedPrint(char* out, size_t size, const char* format, ...) {
     if (!out) return rc::NullArgument;
     if (size == 0) return rc::WriteFailed;
@@ -198,7 +199,9 @@ char* itoa(int value, char* buf, size_t size, int base) {
     return buf;
 }
 
-char* itoa(int value, char* buf, int base) { return itoa(value, buf, kItoaSize, base); }
+char* itoa(int value, char* buf, int base) {
+    return itoa(value, buf, kItoaSize, base);
+}
 
 char* ltoa(long value, char* buf, size_t size, int base) {
     if (base != 10) {
@@ -209,17 +212,24 @@ char* ltoa(long value, char* buf, size_t size, int base) {
     return buf;
 }
 
-char* ltoa(long value, char* buf, int base) { return ltoa(value, buf, kLtoaSize, base); }
+char* ltoa(long value, char* buf, int base) {
+    return ltoa(value, buf, kLtoaSize, base);
+}
 
 char* strupr(char* text) {
     if (!text) return text;
-    for (char* p = text; *p; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    for (char* p = text; *p; ++p)
+        *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     return text;
 }
 
-int strcmpi(const char* a, const char* b) { return strcasecmp(a, b); }
+int strcmpi(const char* a, const char* b) {
+    return strcasecmp(a, b);
+}
 
-int strnicmp(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
+int strnicmp(const char* a, const char* b, size_t n) {
+    return strncasecmp(a, b, n);
+}
 
 int UtilHexCharToInt(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -268,10 +278,12 @@ bool IsIPString(const char* text) {
     if (!text) return false;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     for (int i = 0; i < 4; ++i) {
-        while (isspace(*p)) ++p;
+        while (isspace(*p))
+            ++p;
         if (*p == '+' || *p == '-') ++p;
         if (!isdigit(*p)) return false;
-        while (isdigit(*p)) ++p;
+        while (isdigit(*p))
+            ++p;
         if (i < 3) {
             if (*p != '.') return false;
             ++p;
@@ -311,20 +323,24 @@ int UtilTime12to24(const char* text, char* out, size_t size) {
     const std::string s(text);
     const size_t end = s.size();
     size_t i = 0;
-    while (i < end && s[i] == ':') ++i;
+    while (i < end && s[i] == ':')
+        ++i;
     if (i == end) return rc::BadReply;
     size_t start = i;
-    while (i < end && s[i] != ':') ++i;
+    while (i < end && s[i] != ':')
+        ++i;
     std::string hour = s.substr(start, i - start);
     std::string minute, half;
     bool hasHalf = false;
     auto nextWord = [&](std::string& word) {
         if (i >= end) return false;
         ++i; // the delimiter that ended the previous part
-        while (i < end && s[i] == ' ') ++i;
+        while (i < end && s[i] == ' ')
+            ++i;
         if (i >= end) return false;
         size_t b = i;
-        while (i < end && s[i] != ' ') ++i;
+        while (i < end && s[i] != ' ')
+            ++i;
         word = s.substr(b, i - b);
         return true;
     };
@@ -351,9 +367,13 @@ void FormatTimeStruct(long ms, struct timeval* tv) {
     tv->tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
 }
 
-long MilliToMicro(long ms) { return ms * 1000; }
+long MilliToMicro(long ms) {
+    return ms * 1000;
+}
 
-void Wait(long ms) { ClockSleepMs(ms); }
+void Wait(long ms) {
+    ClockSleepMs(ms);
+}
 
 int GetSystemTimeString(char* buffer, size_t size) {
     if (!buffer) return rc::NullArgument;

@@ -21,7 +21,8 @@ int OpenDescriptors() {
     int count = 0;
     DIR* d = opendir("/proc/self/fd");
     if (!d) return -1;
-    while (readdir(d)) ++count;
+    while (readdir(d))
+        ++count;
     closedir(d);
     return count;
 }
@@ -161,7 +162,9 @@ TEST_F(ProductDirTest, WaitingWriteLockGetsTheLockWhenItIsReleased) {
         _exit(0);
     }
     close(ready[1]);
-    struct pollfd p{ready[0], POLLIN, 0};
+    struct pollfd p {
+        ready[0], POLLIN, 0
+    };
     EXPECT_EQ(poll(&p, 1, 200), 0) << "the waiting lock did not wait";
     ASSERT_EQ(lock.UnLock(0, SEEK_SET, 0), 0);
     ASSERT_EQ(poll(&p, 1, 10000), 1);

@@ -34,7 +34,8 @@ ChildOptions Reaper(const std::string& err = "") {
 }
 
 template <size_t N, size_t... I>
-int SystemWith(const char* program, const std::array<const char*, N>& args, std::index_sequence<I...>) {
+int SystemWith(const char* program, const std::array<const char*, N>& args,
+               std::index_sequence<I...>) {
     return System(RunAsCaller, program, args[I]..., nullptr);
 }
 
@@ -52,8 +53,9 @@ TEST_F(ProductDirTest, SystemPassesArgumentsUntouchedWithoutAShell) {
     const std::string out = dir.File("out");
     int status = RunInChild(
         [&] {
-            return WaitProgram(System(RunAsCaller, "/bin/sh", "-c", "o=$1; shift; printf '%s|' \"$@\" > \"$o\"",
-                                      "sh", out.c_str(), "a", "b c", "$HOME;`x`", "", nullptr));
+            return WaitProgram(System(RunAsCaller, "/bin/sh", "-c",
+                                      "o=$1; shift; printf '%s|' \"$@\" > \"$o\"", "sh",
+                                      out.c_str(), "a", "b c", "$HOME;`x`", "", nullptr));
         },
         Reaper());
     EXPECT_EQ(status, 0);
@@ -61,14 +63,16 @@ TEST_F(ProductDirTest, SystemPassesArgumentsUntouchedWithoutAShell) {
 }
 
 TEST(System, FindsTheProgramInPathAndHandsBackItsPid) {
-    int status = RunInChild([] { return WaitProgram(System(RunAsCaller, "false", nullptr)); }, Reaper());
+    int status =
+        RunInChild([] { return WaitProgram(System(RunAsCaller, "false", nullptr)); }, Reaper());
     EXPECT_EQ(status, 1); // false's own status: the pid was the program's
 }
 
 TEST_F(ProductDirTest, FailedExecEndsTheChildWith127) {
     ChildOptions options = Reaper(dir.File("err"));
     int status = RunInChild(
-        [] { return WaitProgram(System(RunAsCaller, "/no/such/program", "arg", nullptr)); }, options);
+        [] { return WaitProgram(System(RunAsCaller, "/no/such/program", "arg", nullptr)); },
+        options);
     EXPECT_EQ(status, 127);
     EXPECT_EQ(dir.Read("err"), "execvp error : No such file or directory\n");
 }
@@ -76,15 +80,17 @@ TEST_F(ProductDirTest, FailedExecEndsTheChildWith127) {
 TEST(System, LeavesNoChildBehind) {
     // Without a subreaper the programs belong to init at once: this process has
     // no child left to reap, neither the middle one nor a zombie.
-    int status = RunInChild([] {
-        for (int i = 0; i < 20; ++i) {
-            if (System(RunAsCaller, "/bin/true", nullptr) <= 0) return kNotStarted;
-        }
-        if (System(RunAsCaller, "/no/such/program", nullptr) <= 0) return kNotStarted;
-        errno = 0;
-        if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return kLeftChild;
-        return 0;
-    }, {false, "/dev/null", ""});
+    int status = RunInChild(
+        [] {
+            for (int i = 0; i < 20; ++i) {
+                if (System(RunAsCaller, "/bin/true", nullptr) <= 0) return kNotStarted;
+            }
+            if (System(RunAsCaller, "/no/such/program", nullptr) <= 0) return kNotStarted;
+            errno = 0;
+            if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return kLeftChild;
+            return 0;
+        },
+        {false, "/dev/null", ""});
     EXPECT_EQ(status, 0);
 }
 
@@ -136,7 +142,9 @@ TEST_F(ProductDirTest, FailedDropToTheProductUserNeverRunsTheProgram) {
         GTEST_SKIP() << "the product user exists and the drop would succeed here";
     const std::string marker = dir.File("ran");
     int status = RunInChild(
-        [&] { return WaitProgram(System(RunAsProduct, "/usr/bin/touch", marker.c_str(), nullptr)); },
+        [&] {
+            return WaitProgram(System(RunAsProduct, "/usr/bin/touch", marker.c_str(), nullptr));
+        },
         Reaper(dir.File("err")));
     EXPECT_EQ(status, 126);
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "the program ran as the caller";
@@ -150,7 +158,8 @@ TEST_F(ProductDirTest, DropToTheProductUserRunsAsThatUser) {
     chmod(dir.Path().c_str(), 0777);
     int status = RunInChild(
         [&] {
-            return WaitProgram(System(RunAsProduct, "/bin/sh", "-c", "id -u > \"$0\"", out.c_str(), nullptr));
+            return WaitProgram(
+                System(RunAsProduct, "/bin/sh", "-c", "id -u > \"$0\"", out.c_str(), nullptr));
         },
         Reaper());
     EXPECT_EQ(status, 0);

@@ -89,7 +89,8 @@ TEST_F(ProductDirTest, MakeDirectoryAndDirectoryExists) {
 TEST_F(ProductDirTest, ChangeFileOwnerAndRemove) {
     dir.Write("f", "x");
     const std::string f = dir.File("f");
-    EXPECT_EQ(ChangeFileOwner(f.c_str(), static_cast<int>(getuid()), static_cast<int>(getgid())), 0);
+    EXPECT_EQ(ChangeFileOwner(f.c_str(), static_cast<int>(getuid()), static_cast<int>(getgid())),
+              0);
 
     CaptureStderr();
     EXPECT_EQ(ChangeFileOwner(dir.File("missing").c_str(), 0, 0), -1);
@@ -222,17 +223,31 @@ TEST_F(ProductDirTest, OtherBasesPrintTheirWarningOnStandardOutput) {
     ChildOptions options;
     options.stdoutFile = dir.File("out");
     char buf[kLtoaSize];
-    EXPECT_EQ(RunInChild([&] { itoa(1, buf, 16); return 0; }, options), 255);
+    EXPECT_EQ(RunInChild(
+                  [&] {
+                      itoa(1, buf, 16);
+                      return 0;
+                  },
+                  options),
+              255);
     EXPECT_EQ(dir.Read("out"), "WARNING: UNIX itoa assumes base 10\n");
-    EXPECT_EQ(RunInChild([&] { ltoa(1L, buf, 2); return 0; }, options), 255);
+    EXPECT_EQ(RunInChild(
+                  [&] {
+                      ltoa(1L, buf, 2);
+                      return 0;
+                  },
+                  options),
+              255);
     EXPECT_EQ(dir.Read("out"), "Qor DEBUG: UNIX ltoa assumes base 10\n");
 }
 
 TEST(Texts, StruprWorksInPlaceOnLongTexts) {
     std::string text;
-    for (int i = 0; i < 1000; ++i) text += "ab-z9";
+    for (int i = 0; i < 1000; ++i)
+        text += "ab-z9";
     std::string want;
-    for (int i = 0; i < 1000; ++i) want += "AB-Z9";
+    for (int i = 0; i < 1000; ++i)
+        want += "AB-Z9";
     char* p = &text[0];
     EXPECT_EQ(strupr(p), p);
     EXPECT_EQ(text, want);
@@ -251,8 +266,10 @@ TEST(Texts, HexDigitsAndHexStrings) {
     struct {
         char c;
         int value;
-    } digits[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'F', 15}, {'A', 10}, {'g', 0}, {' ', 0}, {'/', 0}};
-    for (auto& d : digits) EXPECT_EQ(UtilHexCharToInt(d.c), d.value) << d.c;
+    } digits[] = {{'0', 0},  {'9', 9}, {'a', 10}, {'f', 15}, {'F', 15},
+                  {'A', 10}, {'g', 0}, {' ', 0},  {'/', 0}};
+    for (auto& d : digits)
+        EXPECT_EQ(UtilHexCharToInt(d.c), d.value) << d.c;
     EXPECT_EQ(UtilHexStringToInt("ff"), 255);
     EXPECT_EQ(UtilHexStringToInt("0x1A"), 26);
     EXPECT_EQ(UtilHexStringToInt("7fz"), 127);
@@ -309,13 +326,17 @@ TEST(Texts, IsIPStringReadsFourNumbersFromTheStart) {
         const char* text;
         bool ip;
     } cases[] = {
-        {"10.0.0.1", true},        {"192.168.1.254", true},   {"999.1.1.1", true},
-        {"1.2.3.4 trailing", true}, {"1.2.3.4.5", true},       {" 1. 2. 3. 4", true},
-        {"-1.2.3.4", true},         {"99999999999.1.1.1", true}, {"10.0.0", false},
-        {"localhost", false},       {"", false},               {"1..2.3", false},
-        {"1.2.3.", false},          {"a1.2.3.4", false},       {"1 .2.3.4", false},
+        {"10.0.0.1", true},  {"192.168.1.254", true},
+        {"999.1.1.1", true}, {"1.2.3.4 trailing", true},
+        {"1.2.3.4.5", true}, {" 1. 2. 3. 4", true},
+        {"-1.2.3.4", true},  {"99999999999.1.1.1", true},
+        {"10.0.0", false},   {"localhost", false},
+        {"", false},         {"1..2.3", false},
+        {"1.2.3.", false},   {"a1.2.3.4", false},
+        {"1 .2.3.4", false},
     };
-    for (auto& c : cases) EXPECT_EQ(IsIPString(c.text), c.ip) << '"' << c.text << '"';
+    for (auto& c : cases)
+        EXPECT_EQ(IsIPString(c.text), c.ip) << '"' << c.text << '"';
     EXPECT_FALSE(IsIPString(nullptr));
 }
 
@@ -332,7 +353,8 @@ TEST(Texts, CopyStringIsBounded) {
 // --- Days and times -------------------------------------------------------------
 
 TEST(Days, NamesAndNumbers) {
-    const char* names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                           "Thursday", "Friday", "Saturday"};
     for (int i = 0; i < 7; ++i) {
         EXPECT_STREQ(UtilDayOfWeekToDay(i), names[i]);
         EXPECT_EQ(UtilDayToDayOfWeek(names[i]), i);
@@ -351,11 +373,25 @@ TEST(Time12to24, Table) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"12:05 am", "0:05"},  {"12:05 pm", "12:05"}, {"1:30 PM", "13:30"},  {"7:15", "7:15"},
-        {"10:30 pm", "22:30"}, {"10:30 AM", "10:30"}, {"12:00 AM", "0:00"},  {"11:59 p", "23:59"},
-        {"12:30 xm", "0:30"},  {"9:45 Pm", "21:45"},  {"::10:30 pm", "22:30"}, {"10:30  pm", "22:30"},
-        {"07:15 am", "7:15"},  {"07:15", "07:15"},    {"10:30pm", "10:30pm"}, {"10:30 pm extra", "22:30"},
-        {"7", "7:"},           {"7:", "7:"},          {"7: ", "7:"},
+        {"12:05 am", "0:05"},
+        {"12:05 pm", "12:05"},
+        {"1:30 PM", "13:30"},
+        {"7:15", "7:15"},
+        {"10:30 pm", "22:30"},
+        {"10:30 AM", "10:30"},
+        {"12:00 AM", "0:00"},
+        {"11:59 p", "23:59"},
+        {"12:30 xm", "0:30"},
+        {"9:45 Pm", "21:45"},
+        {"::10:30 pm", "22:30"},
+        {"10:30  pm", "22:30"},
+        {"07:15 am", "7:15"},
+        {"07:15", "07:15"},
+        {"10:30pm", "10:30pm"},
+        {"10:30 pm extra", "22:30"},
+        {"7", "7:"},
+        {"7:", "7:"},
+        {"7: ", "7:"},
     };
     for (auto& c : cases) {
         char out[32];
