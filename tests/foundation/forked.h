@@ -1,4 +1,4 @@
-// Runs a piece of a test in a forked child and hands back its exit status, for
+// Runs a step of a test in a forked child and hands back its exit status, for
 // behaviour that belongs to another process (locks, exits, started programs).
 #pragma once
 
