@@ -138,11 +138,14 @@ TEST(System, NullProgramIsRefused) {
 
 TEST_F(ProductDirTest, FailedDropToTheProductUserNeverRunsTheProgram) {
     const int uid = GetPelornUid();
-    if (uid >= 0 && (geteuid() == 0 || static_cast<uid_t>(uid) == geteuid()))
-        GTEST_SKIP() << "the product user exists and the drop would succeed here";
+    if (uid >= 0 && static_cast<uid_t>(uid) == geteuid())
+        GTEST_SKIP() << "already running as the product user";
     const std::string marker = dir.File("ran");
     int status = RunInChild(
         [&] {
+            // As root the drop would succeed: become "nobody" first, so the
+            // product user is out of reach.
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
             return WaitProgram(System(RunAsProduct, "/usr/bin/touch", marker.c_str(), nullptr));
         },
         Reaper(dir.File("err")));
