@@ -61,7 +61,6 @@ public:
     Obj* GetOwner() const { return owner_; }
 
 private:
-    int flag_ = 0;
     std::unique_ptr<ProtectedSortedList> queue_;
     Obj* owner_;
 };
