@@ -6,18 +6,10 @@
 namespace {
 enum { kNameCode = 13, kMaxCode = 14, kRollCode = 16 };
 
-long cappedMax() {
-    long max = ReadLogNumber(kMaxCode);
-    if (max > kLogSizeCap) {
-        max = kLogSizeCap;
-        WriteLogNumber(kMaxCode, max);
-    }
-    return max;
-}
 } // namespace
 
 LocalDataLog::LocalDataLog()
-    : log_(new LogFile(LogPathFromSetting(kNameCode).c_str(), "a", '\n', nullptr, cappedMax(),
+    : log_(new LogFile(LogPathFromSetting(kNameCode).c_str(), "a", '\n', nullptr, ReadCappedLogMax(kMaxCode),
                        static_cast<int>(ReadLogNumber(kRollCode)))) {}
 
 LocalDataLog::LocalDataLog(const char* path, long maxSize)

@@ -6,20 +6,12 @@
 namespace {
 enum { kNameCode = 9, kMaxCode = 10, kRollCode = 11 };
 
-long cappedMax() {
-    long max = ReadLogNumber(kMaxCode);
-    if (max > kLogSizeCap) {
-        max = kLogSizeCap;
-        WriteLogNumber(kMaxCode, max);
-    }
-    return max;
-}
 } // namespace
 
 const char* const LocalEventLog::kHeader = "Id     Date     Time     Event\n";
 
 LocalEventLog::LocalEventLog()
-    : log_(new LogFile(LogPathFromSetting(kNameCode).c_str(), "a", '\n', kHeader, cappedMax(),
+    : log_(new LogFile(LogPathFromSetting(kNameCode).c_str(), "a", '\n', kHeader, ReadCappedLogMax(kMaxCode),
                        static_cast<int>(ReadLogNumber(kRollCode)))) {}
 
 LocalEventLog::LocalEventLog(const char* path, long maxSize)
@@ -27,7 +19,7 @@ LocalEventLog::LocalEventLog(const char* path, long maxSize)
 
 LocalEventLog::~LocalEventLog() { delete log_; }
 
-long LocalEventLog::GetMaxSize() { return cappedMax(); }
+long LocalEventLog::GetMaxSize() { return ReadCappedLogMax(kMaxCode); }
 const char* LocalEventLog::GetName() const { return log_->GetName(); }
 
 int LocalEventLog::SetMaxSize(long size) {

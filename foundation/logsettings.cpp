@@ -46,3 +46,12 @@ std::string LogPathFromSetting(int nameCode) {
     if (ReadLogSetting(nameCode, name) != rc::FromDefault) return name;
     return std::string(getPelornDirectory()) + "/" + name;
 }
+
+long ReadCappedLogMax(int code) {
+    long max = ReadLogNumber(code);
+    if (max > kLogSizeCap) {
+        max = kLogSizeCap;
+        WriteLogNumber(code, max);
+    }
+    return max;
+}

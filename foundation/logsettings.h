@@ -16,3 +16,6 @@ std::string LogPathFromSetting(int nameCode);
 
 // Largest event and data log when sized from the configuration.
 const long kLogSizeCap = 750000;
+// The maximum size under a code, capped at kLogSizeCap; a value over the cap
+// is written back as the cap.
+long ReadCappedLogMax(int code);
