@@ -1,10 +1,11 @@
 #include "comm/addresstype.h"
 
+#include "foundation/utils.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
-#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +78,7 @@ int AddressType::Resolve(const char* host) {
     if (!host) return 4;
     char own[80];
     ShortHostName(own, sizeof own);
-    if (own[0] && strcasecmp(own, host) == 0) {
+    if (own[0] && strcmpi(own, host) == 0) {
         SetDotted("127.0.0.1");
         return 0;
     }
