@@ -426,9 +426,11 @@ TEST(TcpSocket, WriteToAGonePeerFailsWithoutSignal) {
 TEST(TcpSocket, ShortWritesAreContinuedUntilDone) {
     TcpPair pair;
     pair.Make();
-    // Far more than the socket buffers take at once, so send() comes back
+    // Far more than the send buffer takes at once, so send() comes back
     // short while the peer is still reading.
-    std::string text(4 << 20, 'w');
+    int small = 16384;
+    ::setsockopt(pair.client->GetFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string text(1 << 20, 'w');
     for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
     std::string got;
     std::thread reader([&] {
