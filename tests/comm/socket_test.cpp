@@ -330,9 +330,10 @@ TEST(TcpSocket, FrameArrivingInPiecesIsAssembled) {
     pair.Make();
     std::string frame = Frame(40, 'p');
     std::thread peer([&] {
-        for (size_t at : {size_t(0), size_t(2), size_t(5), size_t(30)}) {
-            size_t end = at == 30 ? frame.size() : (at == 0 ? 2 : (at == 2 ? 5 : 30));
-            ::send(pair.server->GetFd(), frame.data() + at, end - at, MSG_NOSIGNAL);
+        // Cuts inside the prefix and inside the body.
+        const size_t cuts[] = {0, 2, 5, 30, frame.size()};
+        for (size_t i = 0; i + 1 < sizeof cuts / sizeof cuts[0]; ++i) {
+            ::send(pair.server->GetFd(), frame.data() + cuts[i], cuts[i + 1] - cuts[i], MSG_NOSIGNAL);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
