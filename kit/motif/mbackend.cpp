@@ -36,6 +36,8 @@ char* kFallback[] = {
     const_cast<char*>("*XmComboBox.marginWidth: 0"),
     const_cast<char*>("*XmComboBox*XmTextField.marginHeight: 2"),
     const_cast<char*>("*XmToggleButton.marginHeight: 0"),
+    const_cast<char*>("*XmToggleButton.shadowThickness: 0"),
+    const_cast<char*>("*XmFrame.traversalOn: False"),
     nullptr,
 };
 

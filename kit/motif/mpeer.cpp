@@ -364,7 +364,7 @@ void MotifBackend::MakeControl(Win* c, Widget parent) {
         int n = 0;
         XtSetArg(args[n], XmNselectionPolicy, XmBROWSE_SELECT); ++n;
         XtSetArg(args[n], XmNlistSizePolicy, XmCONSTANT); ++n;
-        XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmSTATIC); ++n;
+        XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmAS_NEEDED); ++n;
         p->widget = p->list = XmCreateScrolledList(parent, const_cast<char*>("list"), args, n);
         XtManageChild(p->list);
         p->top = XtParent(p->list);
@@ -510,6 +510,12 @@ void MotifBackend::Visibility(Win* w) {
             XtManageChild(p->area);
             XtVaSetValues(p->shell, XmNx, static_cast<Position>(w->rect.left),
                           XmNy, static_cast<Position>(w->rect.top), nullptr);
+            // Frames sit beneath the controls they hold.
+            for (Win* c : w->children) {
+                Peer* cp = PeerOf(c);
+                if (c->type == WC_GROUPBOX && cp && XtIsRealized(cp->top))
+                    XLowerWindow(dpy_, XtWindow(cp->top));
+            }
         } else {
             XtUnmanageChild(p->area);
         }
