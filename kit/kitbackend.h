@@ -34,6 +34,9 @@ public:
     // Called for the top of a destroyed tree, after every E_DESTROY went out;
     // the peers of the whole tree go with it.
     virtual void DestroyPeer(Win* w) = 0;
+    // Frees what the backend keeps for the tree, leaving the screen alone:
+    // the process is about to end.
+    virtual void ReleasePeers(Win*) {}
     virtual void Geometry(Win* w) = 0;
     virtual void Visibility(Win* w) = 0;
     virtual void Enabled(Win* w) = 0;

@@ -89,6 +89,9 @@ void EndApplication() {
     Dispatch(task, ev);
     s.ended = true;
     if (Driver().endByExit) {
+        for (Win* top : s.screen->children)
+            TheBackend().ReleasePeers(top);
+        TheBackend().ReleasePeers(task);
         std::fflush(nullptr);
         std::exit(0);
     }

@@ -305,3 +305,14 @@ bool MotifBackend::Screenshot(Win* w, const std::string& path) {
 namespace kitcore {
 Backend& TheBackend() { return kitmotif::M(); }
 } // namespace kitcore
+
+// Under LeakSanitizer: what libXm, libXt and libX11 keep for the whole
+// process (caches, resource databases) is theirs, not ours. Defined here,
+// in a file every program with this backend links.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libXm.so\n"
+           "leak:libXt.so\n"
+           "leak:libX11.so\n"
+           "leak:libXft.so\n"
+           "leak:libfontconfig.so\n";
+}

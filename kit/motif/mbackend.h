@@ -42,6 +42,7 @@ public:
 
     void CreatePeer(Win* w) override;
     void DestroyPeer(Win* w) override;
+    void ReleasePeers(Win* w) override;
     void Geometry(Win* w) override;
     void Visibility(Win* w) override;
     void Enabled(Win* w) override;

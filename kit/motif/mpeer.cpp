@@ -449,6 +449,8 @@ void MotifBackend::FreePeers(Win* w) {
     w->peer = nullptr;
 }
 
+void MotifBackend::ReleasePeers(Win* w) { FreePeers(w); }
+
 void MotifBackend::DestroyPeer(Win* w) {
     Peer* p = PeerOf(w);
     if (p && w->type != W_TASK) {
@@ -781,9 +783,14 @@ bool MotifBackend::View(Win* w, kitcore::PeerView& v) {
     } else if (w->type == WC_GROUPBOX || w->type == WC_LISTBOX) {
         v.shown = w->title;
     } else if (w->type == WC_LISTBUTTON) {
-        XmString s = nullptr;
-        XtVaGetValues(p->widget, XmNselectedItem, &s, nullptr);
-        v.shown = w->sel >= 0 ? FromXms(s) : std::string();
+        // The entry the drop-down list holds as selected (the list's own
+        // items are not copies: nothing to free).
+        int pos = p->list ? SelectedPos(p->list) : -1;
+        XmStringTable items = nullptr;
+        int count = 0;
+        if (p->list)
+            XtVaGetValues(p->list, XmNitems, &items, XmNitemCount, &count, nullptr);
+        v.shown = pos >= 0 && pos < count ? FromXms(items[pos]) : std::string();
     } else {
         XmString s = nullptr;
         XtVaGetValues(p->widget, XmNlabelString, &s, nullptr);
