@@ -220,8 +220,11 @@ void MotifBackend::Settle() {
     for (int round = 0; round < 200 && !kitcore::Ended(); ++round) {
         XSync(dpy_, False);
         bool any = false;
-        while (!kitcore::Ended() && (XtAppPending(app_) & (XtIMXEvent | XtIMTimer | XtIMAlternateInput))) {
-            XtAppProcessEvent(app_, XtIMAll);
+        // X events only: timers fire when time passes (Advance, WaitEvent),
+        // so a short repeating timer cannot keep this loop busy for ever.
+        const XtInputMask events = XtIMXEvent | XtIMAlternateInput;
+        while (!kitcore::Ended() && (XtAppPending(app_) & events)) {
+            XtAppProcessEvent(app_, events);
             any = true;
         }
         while (!kitcore::Ended() && kitcore::DeliverPosted())

@@ -197,6 +197,19 @@ TEST(KitContract, TimersRepeatUntilDestroyed) {
     });
 }
 
+TEST(KitContract, FlushDeliversWithoutLettingTimePass) {
+    RunApp([] {
+        Recorder& task = TaskRecorder();
+        long id = xvt_timer_create(TaskWin(), 1);
+        kitdrv::Flush();
+        kitdrv::Flush();
+        EXPECT_EQ(TimerEvents(task, id), 0);
+        kitdrv::Advance(20);
+        EXPECT_GE(TimerEvents(task, id), 1);
+        xvt_timer_destroy(id);
+    });
+}
+
 TEST(KitContract, TimersStopWithTheirWindow) {
     RunApp([] {
         Recorder doc;
