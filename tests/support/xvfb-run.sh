@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs a test program against a private Xvfb server on a free display number.
+# Runs a test program against a private Xvfb server. Xvfb picks a free
+# display number itself (-displayfd), so tests started in parallel never
+# share, or kill, each other's server.
 set -u
 if [ -n "${PELORIN_XVFB_DISPLAY:-}" ]; then
   export DISPLAY="$PELORIN_XVFB_DISPLAY"; exec "$@"
@@ -8,21 +10,19 @@ if ! command -v Xvfb >/dev/null; then
   echo "xvfb-run: Xvfb is not installed" >&2
   exit 1
 fi
-for n in $(seq 90 190); do
-  [ -e "/tmp/.X${n}-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  for _ in $(seq 1 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xpid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xpid" 2>/dev/null; then
-    trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null' EXIT
-    DISPLAY=":$n" "$@"
-    rc=$?
-    exit $rc
-  fi
+fdfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || exit 1
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
+xpid=$!
+trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -f "$fdfile"' EXIT
+n=""
+for _ in $(seq 1 100); do
+  n=$(tr -dc '0-9' <"$fdfile")
+  [ -n "$n" ] && grep -q $'\n' "$fdfile" && break
+  kill -0 "$xpid" 2>/dev/null || break
+  sleep 0.05
 done
-echo "xvfb-run: could not start Xvfb" >&2
-exit 1
+if [ -z "$n" ] || ! kill -0 "$xpid" 2>/dev/null; then
+  echo "xvfb-run: could not start Xvfb" >&2
+  exit 1
+fi
+DISPLAY=":$n" "$@"

@@ -1,0 +1,321 @@
+// The Motif backend's connection to the display, its loops, timers, message
+// boxes and the picture of a window for screenshots.
+#include "kit/motif/mbackend.h"
+
+#include <X11/cursorfont.h>
+#include <Xm/CascadeB.h>
+#include <Xm/DrawingA.h>
+#include <Xm/Form.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Xm.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace kitmotif {
+
+namespace {
+
+// One Latin-1 core font for widgets and drawing, and a plain look.
+const char* kFontName = "-misc-fixed-medium-r-normal--13-*-*-*-c-70-iso8859-1";
+
+char* kFallback[] = {
+    const_cast<char*>("*fontList: -misc-fixed-medium-r-normal--13-*-*-*-c-70-iso8859-1"),
+    const_cast<char*>("*background: #d6d6d6"),
+    const_cast<char*>("*foreground: black"),
+    const_cast<char*>("*XmTextField.background: white"),
+    const_cast<char*>("*XmList.background: white"),
+    const_cast<char*>("*XmComboBox*XmTextField.background: white"),
+    const_cast<char*>("*highlightThickness: 1"),
+    const_cast<char*>("*shadowThickness: 2"),
+    const_cast<char*>("*XmTextField.marginHeight: 3"),
+    const_cast<char*>("*XmPushButton.marginHeight: 2"),
+    const_cast<char*>("*XmComboBox.marginHeight: 0"),
+    const_cast<char*>("*XmComboBox.marginWidth: 0"),
+    const_cast<char*>("*XmComboBox*XmTextField.marginHeight: 2"),
+    const_cast<char*>("*XmToggleButton.marginHeight: 0"),
+    const_cast<char*>("*XmToggleButton.shadowThickness: 0"),
+    const_cast<char*>("*XmFrame.traversalOn: False"),
+    nullptr,
+};
+
+int IgnoreXErrors(Display* dpy, XErrorEvent* e) {
+    char text[128];
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "kit: X error ignored: %s (request %d)\n", text, e->request_code);
+    return 0;
+}
+
+void Done(XtPointer client, XtIntervalId*) { *static_cast<bool*>(client) = true; }
+
+} // namespace
+
+MotifBackend& M() {
+    static MotifBackend m;
+    return m;
+}
+
+void TimerFired(XtPointer client, XtIntervalId*) {
+    long id = static_cast<long>(reinterpret_cast<intptr_t>(client));
+    MotifBackend& m = M();
+    auto it = m.timers_.find(id);
+    if (it == m.timers_.end())
+        return;
+    // Kit timers repeat until destroyed.
+    it->second.xt = XtAppAddTimeOut(m.app_, static_cast<unsigned long>(it->second.interval), TimerFired, client);
+    kitcore::FireTimer(id);
+}
+
+bool MotifBackend::Open(int argc, char** argv) {
+    if (dpy_)
+        return true;     // one display for the whole process
+    XtToolkitInitialize();
+    app_ = XtCreateApplicationContext();
+    XtAppSetFallbackResources(app_, kFallback);
+    int n = argc;
+    dpy_ = XtOpenDisplay(app_, nullptr, "xpelorin", "Pelorin", nullptr, 0, &n, argv);
+    if (!dpy_)
+        return false;
+    XSetErrorHandler(IgnoreXErrors);
+    appShell_ = XtVaAppCreateShell("xpelorin", "Pelorin", applicationShellWidgetClass, dpy_,
+                                   XmNmappedWhenManaged, False, XmNwidth, 1, XmNheight, 1, nullptr);
+    XtRealizeWidget(appShell_);
+    font_ = XLoadQueryFont(dpy_, kFontName);
+    if (!font_)
+        font_ = XLoadQueryFont(dpy_, "fixed");
+    busyCursor_ = XCreateFontCursor(dpy_, XC_watch);
+
+    // The height of a menu bar, measured on one that is never shown.
+    Widget shell = XtVaCreatePopupShell("measure", topLevelShellWidgetClass, appShell_, nullptr);
+    Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, shell, nullptr);
+    Widget bar = XmCreateMenuBar(form, const_cast<char*>("menubar"), nullptr, 0);
+    Widget pull = XmCreatePulldownMenu(bar, const_cast<char*>("pulldown"), nullptr, 0);
+    XtVaCreateManagedWidget("File", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, pull, nullptr);
+    XtManageChild(bar);
+    XtRealizeWidget(shell);
+    Dimension h = 0;
+    XtVaGetValues(bar, XmNheight, &h, nullptr);
+    menuHeight_ = h > 0 ? h : 30;
+    XtDestroyWidget(shell);
+    return true;
+}
+
+void MotifBackend::ScreenSize(int& width, int& height) {
+    width = dpy_ ? DisplayWidth(dpy_, DefaultScreen(dpy_)) : 0;
+    height = dpy_ ? DisplayHeight(dpy_, DefaultScreen(dpy_)) : 0;
+}
+
+void MotifBackend::StartTimer(long id, long ms) {
+    XtIntervalId xt = XtAppAddTimeOut(app_, static_cast<unsigned long>(ms), TimerFired,
+                                      reinterpret_cast<XtPointer>(static_cast<intptr_t>(id)));
+    timers_[id] = TimerRec{ms, xt};
+}
+
+void MotifBackend::StopTimer(long id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end())
+        return;
+    XtRemoveTimeOut(it->second.xt);
+    timers_.erase(it);
+}
+
+void MotifBackend::Beep() { XBell(dpy_, 0); }
+
+void MotifBackend::BusyCursor() {
+    busy_ = true;
+    for (Win* top : kitcore::Screen()->children) {
+        Peer* p = P(top);
+        if (p && p->shell && XtIsRealized(p->shell))
+            XDefineCursor(dpy_, XtWindow(p->shell), busyCursor_);
+    }
+    XFlush(dpy_);
+}
+
+void MotifBackend::EndBusy() {
+    if (!busy_ || !kitcore::Screen())
+        return;
+    busy_ = false;
+    for (Win* top : kitcore::Screen()->children) {
+        Peer* p = P(top);
+        if (p && p->shell && XtIsRealized(p->shell))
+            XUndefineCursor(dpy_, XtWindow(p->shell));
+    }
+}
+
+namespace {
+struct BoxState {
+    bool done = false;
+    int answer = 0;
+};
+void BoxOk(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 0}; }
+void BoxCancel(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 1}; }
+void BoxHelp(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 2}; }
+} // namespace
+
+int MotifBackend::MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons,
+                             int answer, const std::function<void()>& during) {
+    static const unsigned char types[] = {XmDIALOG_INFORMATION, XmDIALOG_WARNING, XmDIALOG_ERROR,
+                                          XmDIALOG_QUESTION};
+    static const char* titles[] = {"Note", "Warning", "Error", "Question"};
+    XmString msg = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
+                                      const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    Arg args[4];
+    int n = 0;
+    XtSetArg(args[n], XmNdialogType, types[kind & 3]); ++n;
+    XtSetArg(args[n], XmNmessageString, msg); ++n;
+    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
+    XtSetArg(args[n], XmNdefaultPosition, False); ++n;
+    Widget box = XmCreateMessageDialog(appShell_, const_cast<char*>("box"), args, n);
+    XmStringFree(msg);
+    XtVaSetValues(XtParent(box), XmNtitle, titles[kind & 3], XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    static const char* which[] = {XmNokLabelString, XmNcancelLabelString, XmNhelpLabelString};
+    static const unsigned char child[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+    BoxState state;
+    for (size_t i = 0; i < 3; ++i) {
+        if (i < buttons.size()) {
+            XmString s = XmStringCreateLocalized(const_cast<char*>(buttons[i].c_str()));
+            XtVaSetValues(box, which[i], s, nullptr);
+            XmStringFree(s);
+        } else {
+            XtUnmanageChild(XmMessageBoxGetChild(box, child[i]));
+        }
+    }
+    XtAddCallback(box, XmNokCallback, BoxOk, &state);
+    XtAddCallback(box, XmNcancelCallback, BoxCancel, &state);
+    XtAddCallback(box, XmNhelpCallback, BoxHelp, &state);
+    XtManageChild(box);
+    Dimension w = 0, h = 0;
+    XtVaGetValues(box, XmNwidth, &w, XmNheight, &h, nullptr);
+    int sw = 0, sh = 0;
+    ScreenSize(sw, sh);
+    XtVaSetValues(XtParent(box), XmNx, static_cast<Position>((sw - w) / 2),
+                  XmNy, static_cast<Position>((sh - h) / 2), nullptr);
+    int result = 0;
+    if (answer >= 0) {
+        Settle();
+        if (during)
+            during();
+        Settle();
+        result = answer;
+    } else {
+        while (!state.done && !kitcore::Ended())
+            XtAppProcessEvent(app_, XtIMAll);
+        result = state.answer;
+    }
+    XtDestroyWidget(XtParent(box));
+    return result;
+}
+
+void MotifBackend::WaitEvent() {
+    if (busy_ && !XtAppPending(app_))
+        EndBusy();
+    XtAppProcessEvent(app_, XtIMAll);
+}
+
+void MotifBackend::Settle() {
+    // Rounds until the server has nothing more for us: each round makes sure
+    // the server has answered everything asked so far.
+    for (int round = 0; round < 200 && !kitcore::Ended(); ++round) {
+        XSync(dpy_, False);
+        bool any = false;
+        // X events only: timers fire when time passes (Advance, WaitEvent),
+        // so a short repeating timer cannot keep this loop busy for ever.
+        const XtInputMask events = XtIMXEvent | XtIMAlternateInput;
+        while (!kitcore::Ended() && (XtAppPending(app_) & events)) {
+            XtAppProcessEvent(app_, events);
+            any = true;
+        }
+        while (!kitcore::Ended() && kitcore::DeliverPosted())
+            any = true;
+        if (!any)
+            break;
+    }
+    if (!kitcore::Ended())
+        EndBusy();
+}
+
+void MotifBackend::Advance(long ms) {
+    bool done = false;
+    XtIntervalId id = XtAppAddTimeOut(app_, static_cast<unsigned long>(ms), Done, &done);
+    while (!done && !kitcore::Ended()) {
+        XtAppProcessEvent(app_, XtIMAll);
+        while (!kitcore::Ended() && kitcore::DeliverPosted()) {
+        }
+    }
+    if (!done)
+        XtRemoveTimeOut(id);
+    if (!kitcore::Ended())
+        Settle();
+}
+
+void MotifBackend::Shutdown() {
+    for (auto& t : timers_)
+        XtRemoveTimeOut(t.second.xt);
+    timers_.clear();
+    busy_ = false;
+    // Let Xt finish destroying the widgets of the ended application.
+    XSync(dpy_, False);
+    while (XtAppPending(app_) & XtIMXEvent)
+        XtAppProcessEvent(app_, XtIMXEvent);
+}
+
+bool MotifBackend::Screenshot(Win* w, const std::string& path) {
+    Peer* p = P(w);
+    if (!p)
+        return false;
+    Widget wdg = p->shell ? p->shell : (p->top ? p->top : p->area);
+    if (!wdg || !XtIsRealized(wdg))
+        return false;
+    Settle();
+    XWindowAttributes at;
+    if (!XGetWindowAttributes(dpy_, XtWindow(wdg), &at) || at.map_state != IsViewable)
+        return false;
+    XImage* img = XGetImage(dpy_, XtWindow(wdg), 0, 0, static_cast<unsigned>(at.width),
+                            static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
+    if (!img)
+        return false;
+    std::vector<unsigned char> rgb(static_cast<size_t>(at.width) * static_cast<size_t>(at.height) * 3);
+    auto shift = [](unsigned long mask) {
+        int s = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    unsigned long rm = img->red_mask, gm = img->green_mask, bm = img->blue_mask;
+    int rs = shift(rm), gs = shift(gm), bs = shift(bm);
+    auto scale = [](unsigned long v, unsigned long mask, int s) {
+        unsigned long max = mask >> s;
+        return static_cast<unsigned char>(max ? (v * 255 / max) : 0);
+    };
+    size_t k = 0;
+    for (int y = 0; y < at.height; ++y)
+        for (int x = 0; x < at.width; ++x) {
+            unsigned long px = XGetPixel(img, x, y);
+            rgb[k++] = scale((px & rm) >> rs, rm, rs);
+            rgb[k++] = scale((px & gm) >> gs, gm, gs);
+            rgb[k++] = scale((px & bm) >> bs, bm, bs);
+        }
+    XDestroyImage(img);
+    return WritePng(path, at.width, at.height, rgb);
+}
+
+} // namespace kitmotif
+
+namespace kitcore {
+Backend& TheBackend() { return kitmotif::M(); }
+} // namespace kitcore
+
+// Under LeakSanitizer: what libXm, libXt and libX11 keep for the whole
+// process (caches, resource databases) is theirs, not ours. Defined here,
+// in a file every program with this backend links.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libXm.so\n"
+           "leak:libXt.so\n"
+           "leak:libX11.so\n"
+           "leak:libXft.so\n"
+           "leak:libfontconfig.so\n";
+}
