@@ -1,25 +1,14 @@
 #include "comm/addresstype.h"
 
+#include "foundation/errlogger.h"
 #include "foundation/utils.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
-#include <unistd.h>
 
 namespace {
-
-// The host name cut at its first "."; empty when it cannot be had.
-void ShortHostName(char* out, size_t size) {
-    if (size == 0) return;
-    if (gethostname(out, size) != 0) {
-        out[0] = '\0';
-        return;
-    }
-    out[size - 1] = '\0';
-    if (char* dot = std::strchr(out, '.')) *dot = '\0';
-}
 
 std::unique_ptr<HostEntry> CopyEntry(const struct hostent& h) {
     auto copy = std::make_unique<HostEntry>();
@@ -76,8 +65,8 @@ void AddressType::SetDotted(const char* text) {
 
 int AddressType::Resolve(const char* host) {
     if (!host) return 4;
-    char own[80];
-    ShortHostName(own, sizeof own);
+    char own[80] = {};
+    GetShortHostName(own, sizeof own);
     if (own[0] && strcmpi(own, host) == 0) {
         SetDotted("127.0.0.1");
         return 0;

@@ -4,3 +4,6 @@ pelorin_add_test(test_comm_packet LABEL comm
 pelorin_add_test(test_comm_address LABEL comm NETNS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/address_test.cpp
   LIBS comm)
+pelorin_add_test(test_comm_socket LABEL comm NETNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/socket_test.cpp
+  LIBS comm)
