@@ -1,6 +1,6 @@
 #include "comm/protocol.h"
 
-Protocol::Protocol() : table_(kTableSize) { (void)reserved_; }
+Protocol::Protocol() : table_(kTableSize) {}
 
 Protocol::~Protocol() { ClearTable(); }
 

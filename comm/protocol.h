@@ -59,7 +59,6 @@ protected:
 
 private:
     std::vector<std::unique_ptr<PollParam>> table_;
-    int reserved_ = 0;
     TransactionGroup* current_ = nullptr;
 };
 
