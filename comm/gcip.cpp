@@ -2,10 +2,7 @@
 
 #include "comm/partables.h"
 
-#if __has_include("foundation/errlogger.h")
 #include "foundation/errlogger.h"
-#define PELORIN_HAVE_ERRLOGGER 1
-#endif
 
 #include <climits>
 #include <cstring>
@@ -18,11 +15,7 @@ constexpr char kBadMessage[] = "Internal Error: Bad Message";
 constexpr char kBadGroup[] = "Internal Error: Bad Transaction Group";
 
 void Log(const char* text) {
-#ifdef PELORIN_HAVE_ERRLOGGER
-    LogErrorText(text, "gcip", 0, 0);
-#else
-    (void)text;
-#endif
+    LogErrorText(text, "gcip", __LINE__, 0);
 }
 
 // Digits only, at least one, no sign, at most INT_MAX.

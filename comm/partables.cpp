@@ -2,11 +2,8 @@
 
 #include "comm/smartparams.h"
 
-#if __has_include("foundation/configmgr.h")
 #include "foundation/configmgr.h"
 #include "foundation/globals.h"
-#define PELORIN_HAVE_CONFIGMGR 1
-#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -172,13 +169,9 @@ float ParameterTables::FactorFromText(const char* text) {
 }
 
 float ParameterTables::ReadTimeoutFactor() {
-#ifdef PELORIN_HAVE_CONFIGMGR
     if (!gConfigManager) return kDefaultTimeoutFactor;
     char text[64] = {0};
     int result = gConfigManager->GetByKey("Ups", "TimeoutFactor", text, sizeof text);
     if (result != rc::Ok && result != rc::FromDefault) return kDefaultTimeoutFactor;
     return FactorFromText(text);
-#else
-    return kDefaultTimeoutFactor;
-#endif
 }

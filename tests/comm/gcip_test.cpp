@@ -1,5 +1,8 @@
 #include "comm/gcip.h"
+#include "foundation/configmgr.h"
+#include "foundation/errlogger.h"
 #include "tests/support/gcip_vectors.h"
+#include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -545,6 +548,66 @@ TEST(GcipRoundTrip, EveryGroupKindSurvivesRequestAndReply) {
             EXPECT_EQ(Text(obj->NextAttribute()->GetValue()), "a6003");
         }
     }
+}
+
+// ---------------------------------------------------------------- logging
+
+class GcipLog : public ProductDirTest {
+protected:
+    void SetUp() override {
+        dir.Write("pelorin.ini", "[ErrorLogging]\n");
+        config = std::make_unique<IniConfigManager>(dir.File("pelorin.ini").c_str());
+        logger = std::make_unique<ErrorLogger>();
+    }
+    // The texts of the log's lines after the header, without their stamps.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        std::string log = dir.Read("pelorin.err");
+        size_t pos = log.find("=\n");
+        if (pos == std::string::npos) return lines;
+        pos += 2;
+        while (pos < log.size()) {
+            size_t nl = log.find('\n', pos);
+            std::string line = log.substr(pos, nl - pos);
+            if (line.size() > 18) lines.push_back(line.substr(18));
+            if (nl == std::string::npos) break;
+            pos = nl + 1;
+        }
+        return lines;
+    }
+    std::unique_ptr<IniConfigManager> config;
+    std::unique_ptr<ErrorLogger> logger;
+};
+
+TEST_F(GcipLog, MalformedRepliesAndMessagesLeaveTheirTexts) {
+    GcipProtocol p;
+    auto g = ClientGet();
+    EXPECT_EQ(Reply(p, g.get(), GcipVectorText("type-12")), rc::NotFound);
+    EXPECT_EQ(p.DecodeGroup(GcipVectorText("type-x").c_str()), nullptr);
+    EXPECT_EQ(p.DecodeGroup(GcipVectorText("version-2").c_str()), nullptr);
+    std::unique_ptr<TransactionGroup> bare(p.DecodeGroup(GcipVectorText("nothing-after-type").c_str()));
+    EXPECT_NE(bare, nullptr);
+    EXPECT_EQ(p.DecodeGroup("005|9\x01|v|0|"), nullptr);
+    std::vector<std::string> expected = {
+        "Internal Error: Bad Message",
+        "Internal Error: Bad Transaction Group",
+        "Bad GCIP Version Number -- Is 2 Should Be 1",
+        "Internal Error: Bad Transaction Group",
+        // A received version is quoted without its control characters.
+        "Bad GCIP Version Number -- Is 9? Should Be 1",
+    };
+    EXPECT_EQ(Lines(), expected);
+}
+
+TEST_F(GcipLog, GoodTextsLogNothing) {
+    GcipProtocol p;
+    for (const GcipVector& v : GcipVectorsOf("msg")) {
+        if (v.decode != "items" || v.reply != "ok") continue;
+        std::unique_ptr<TransactionGroup> g(p.DecodeGroup(v.text.c_str()));
+        auto mine = ClientGet();
+        Reply(p, mine.get(), v.text);
+    }
+    EXPECT_TRUE(Lines().empty());
 }
 
 } // namespace

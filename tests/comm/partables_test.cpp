@@ -1,6 +1,8 @@
 #include "comm/gcip.h"
 #include "comm/partables.h"
 #include "comm/smartparams.h"
+#include "foundation/configmgr.h"
+#include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,24 @@ TEST(SmartTable, BuiltAfterTheSimpleTableItReplacesItsSlots) {
 
 TEST(SmartTable, WithoutConfigurationTheFactorIsTheDefault) {
     EXPECT_EQ(ParameterTables::ReadTimeoutFactor(), 5.0f);
+}
+
+class TimeoutFactorConfig : public ProductDirTest {
+protected:
+    float Read(const std::string& ini) {
+        dir.Write("pelorin.ini", ini);
+        IniConfigManager config(dir.File("pelorin.ini").c_str());
+        return ParameterTables::ReadTimeoutFactor();
+    }
+};
+
+TEST_F(TimeoutFactorConfig, IsReadBySectionAndKey) {
+    EXPECT_EQ(Read("[Ups]\n"), 5.0f);
+    EXPECT_EQ(Read("[ Ups ]\n TimeoutFactor = 2.5\n"), 2.5f);
+    EXPECT_EQ(Read("[ups]\n timeoutfactor = 1.33\n"), 1.33f);
+    EXPECT_EQ(Read("[Ups]\n TimeoutFactor = junk\n"), 5.0f);
+    EXPECT_EQ(Read("[Ups]\n TimeoutFactor = 1e300\n"), 5.0f);
+    EXPECT_EQ(Read("[Other]\n TimeoutFactor = 2\n"), 5.0f);
 }
 
 } // namespace
