@@ -411,16 +411,19 @@ TEST_F(AnswerTest, ACycleGoesOnListeningAfterAnAnswerItIgnores) {
 TEST_F(AnswerTest, AnAnswerOf256BytesOrMoreIsRefusedAndEndsTheCyclesListening) {
     ScopedFakeClock fake;
     ASSERT_EQ(Bindery().Start(), 0);
-    // Exactly 255 bytes still counts.
-    std::string fits = Answer("alpha", {{40005, ""}});
-    size_t pad = 255 - fits.size();
-    fits = Answer("alpha", {{40005, std::string(pad, 's')}});
+    // Exactly 255 bytes still counts: fields at their widths fill it.
+    std::string host(63, 'h');
+    size_t base = Answer(host, {{78, ""}, {40005, ""}}).size();
+    size_t pad = 255 - base;
+    ASSERT_LE(pad, 63u + 128u);
+    size_t model = pad > 63 ? 63 : pad;
+    std::string fits = Answer(host, {{78, std::string(model, 'm')}, {40005, std::string(pad - model, 's')}});
     ASSERT_EQ(fits.size(), 255u);
     SendToClient(fits);
     Bindery().GetTask()->GetTask()->Run();
     ASSERT_EQ(EntryCount(), 1);
 
-    std::string tooLong = Answer("beta", {{40005, std::string(pad + 1, 's')}});
+    std::string tooLong = Answer("b" + host.substr(1), {{78, std::string(model, 'm')}, {40005, std::string(pad - model + 1, 's')}});
     ASSERT_EQ(tooLong.size(), 256u);
     SendToClient(tooLong);
     SendToClient(Answer("gamma", {{210, "0"}}));
