@@ -100,3 +100,12 @@ void AddressType::SetFromAddress(const char* dotted, int family) {
     SetDotted(dotted);
     host_ = std::move(found);
 }
+
+void AddressType::SetSourceAddress(const char* dotted, int family) {
+    SetFromAddress(dotted, family);
+    if (!dotted || std::strcmp(dotted_, dotted) == 0) return;
+    struct in_addr addr;
+    if (std::strlen(dotted) >= sizeof dotted_ || inet_pton(AF_INET, dotted, &addr) != 1) return;
+    SetDotted(dotted);
+    host_.reset();
+}

@@ -41,6 +41,10 @@ public:
     // Reverse look-up of a dotted address; when it finds a name, the text
     // and the host entry are taken, else nothing changes.
     void SetFromAddress(const char* dotted, int family);
+    // The source of a received datagram: as SetFromAddress, but a source
+    // without a reverse name still keeps its dotted text (with no host
+    // entry), so it can be answered and told apart from other senders.
+    void SetSourceAddress(const char* dotted, int family);
 
     // Empty while unresolved.
     const char* GetDottedText() const { return dotted_; }

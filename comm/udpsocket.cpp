@@ -140,7 +140,7 @@ int UdpSocket::RecvFrom(AddressType* sender, int* port, char* buffer, int* lengt
         buffer[n] = '\0';
         if (sender) {
             char text[INET_ADDRSTRLEN];
-            if (inet_ntop(AF_INET, &from.sin_addr, text, sizeof text)) sender->SetFromAddress(text, from.sin_family);
+            if (inet_ntop(AF_INET, &from.sin_addr, text, sizeof text)) sender->SetSourceAddress(text, from.sin_family);
         }
         if (port) *port = ntohs(from.sin_port);
         *length = static_cast<int>(n);

@@ -26,7 +26,7 @@ public:
     virtual int SendTo(AddressType* to, int port, const char* data, int* length);
     // Receives one datagram within timeoutMs into buffer (room *length,
     // including the NUL it adds). The sender's address goes to
-    // AddressType::SetFromAddress, its port to *port, the size to *length.
+    // AddressType::SetSourceAddress, its port to *port, the size to *length.
     // 0; 8 not a datagram socket; 12 time-out; 11 failed receive or wait, or
     // a datagram longer than the room (nothing stored; *port -1, *length 0);
     // 31 unusable descriptor; 4 null buffer or length.

@@ -98,6 +98,18 @@ TEST(AddressType, SetFromAddressTakesOnlyNamedAddresses) {
     EXPECT_STREQ(type.GetDottedText(), "127.0.0.1");
 }
 
+TEST(AddressType, DatagramSourceKeepsItsAddressWithoutAReverseName) {
+    AddressType type;
+    type.SetSourceAddress("127.0.0.77", AF_INET);
+    EXPECT_STREQ(type.GetDottedText(), "127.0.0.77");
+    EXPECT_EQ(type.GetHostEntry(), nullptr);
+    type.SetSourceAddress("127.0.0.1", AF_INET);
+    EXPECT_STREQ(type.GetDottedText(), "127.0.0.1");
+    ASSERT_NE(type.GetHostEntry(), nullptr);
+    type.SetSourceAddress("garbage", AF_INET);
+    EXPECT_STREQ(type.GetDottedText(), "127.0.0.1");
+}
+
 TEST(NetAddr, ResolvesOnConstructionAndCompares) {
     NetAddr empty;
     EXPECT_STREQ(empty.GetHost(), "");

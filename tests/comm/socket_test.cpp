@@ -587,7 +587,9 @@ TEST(UdpSocket, DatagramLongerThanTheRoomIsRefused) {
     EXPECT_EQ(buf.substr(0, 3), std::string("ok\0", 3));
 }
 
-TEST(UdpSocket, SenderWithoutReverseNameLeavesAddressAsItWas) {
+// A sender without a reverse name is still named by its own address, never
+// by whatever the address held before.
+TEST(UdpSocket, SenderWithoutReverseNameKeepsItsOwnAddress) {
     UdpPair pair;
     pair.Make();
     int raw = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -607,7 +609,8 @@ TEST(UdpSocket, SenderWithoutReverseNameLeavesAddressAsItWas) {
     int length = 16, port = 0;
     ASSERT_EQ(pair.server->RecvFrom(&sender, &port, buf, &length, 1000), 0);
     EXPECT_EQ(length, 1);
-    EXPECT_STREQ(sender.GetDottedText(), "127.0.0.2");
+    EXPECT_STREQ(sender.GetDottedText(), "127.0.0.77");
+    EXPECT_EQ(sender.GetHostEntry(), nullptr);
     EXPECT_GT(port, 0);
     ::close(raw);
 }
