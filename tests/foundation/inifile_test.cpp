@@ -1,0 +1,407 @@
+#include "foundation/component.h"
+#include "foundation/inifile.h"
+#include "foundation/item.h"
+#include "foundation/list.h"
+#include "foundation/tattribute.h"
+#include "tests/support/product_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class IniFileTest : public ProductDirTest {
+protected:
+    std::string Path() const { return dir.File("pelorin.ini"); }
+    void WriteIni(const std::string& text) { dir.Write("pelorin.ini", text); }
+    std::string ReadIni() const { return dir.Read("pelorin.ini"); }
+    std::string Get(const char* section, const char* key, int expect = 0) {
+        LocalIniFile ini(Path().c_str());
+        std::string value;
+        EXPECT_EQ(ini.GetValue(section, key, value), expect) << section << "/" << key;
+        return value;
+    }
+};
+
+std::vector<std::string> filesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+TEST_F(IniFileTest, HeaderVariantsOpenTheSameSection) {
+    for (const char* header : {"[Ups]", "[ups]", "[UPS]", "[   Ups  ]", "[Ups ; remark]", "[Ups"}) {
+        WriteIni(std::string(header) + "\n PortName = /dev/ttyS1\n");
+        EXPECT_EQ(Get("Ups", "PortName"), "/dev/ttyS1") << header;
+    }
+    // With a blank before "[" the line is a key of the section before.
+    WriteIni("[A]\n [Ups]\n PortName = x\n");
+    Get("Ups", "PortName", rc::SectionMissing);
+    EXPECT_EQ(Get("A", "[Ups]"), "");
+    EXPECT_EQ(Get("A", "PortName"), "x");
+}
+
+TEST_F(IniFileTest, KeyVariantsNameTheSameKey) {
+    for (const char* line : {"PortName=/dev/x", "   PortName = /dev/x", "PortName     =     /dev/x", "PORTNAME = /dev/x",
+                             "\tportname\t=\t/dev/x"}) {
+        WriteIni(std::string("[Ups]\n") + line + "\n");
+        EXPECT_EQ(Get("ups", "PortName"), "/dev/x") << line;
+    }
+    WriteIni("[Ups]\n Name = two blanks  \n Empty =\n");
+    EXPECT_EQ(Get("Ups", "Name"), "two blanks  ");
+    EXPECT_EQ(Get("Ups", "Empty"), "");
+    Get("Ups", "Missing", rc::KeyMissing);
+    Get("Nope", "Name", rc::SectionMissing);
+}
+
+TEST_F(IniFileTest, FirstSectionAndFirstKeyWin) {
+    WriteIni("k = before\n[A]\n k = 1\n k = 2\n[a]\n k = 3\n");
+    EXPECT_EQ(Get("A", "K"), "1");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("a", "k", "9"), 0);
+    EXPECT_EQ(ReadIni(), "k = before\n[ a ]\n k = 9\n k = 2\n[a]\n k = 3\n");
+}
+
+TEST_F(IniFileTest, ALineOf300CharactersReadsAsTwoLines) {
+    std::string line = "k=" + std::string(298, 'x');
+    WriteIni("[A]\n" + line + "\n");
+    LocalIniFile ini(Path().c_str());
+    List* list = nullptr;
+    ASSERT_EQ(ini.ReadSection("A", &list), 0);
+    ASSERT_EQ(list->Count(), 2);
+    auto* first = static_cast<TAttribute*>(list->First());
+    auto* second = static_cast<TAttribute*>(list->Last());
+    EXPECT_STREQ(first->GetName(), "k");
+    EXPECT_EQ(std::string(first->GetValue()), std::string(252, 'x'));
+    EXPECT_EQ(std::string(second->GetName()), std::string(46, 'x'));
+    EXPECT_STREQ(second->GetValue(), "");
+    list->ClearAndDelete();
+    delete list;
+}
+
+TEST_F(IniFileTest, ReadAllGivesEverySectionInFileOrder) {
+    WriteIni("orphan = 1\n[A]\n x = 1\n; c\n y = 2\n[B]\n[a]\n z = 3\n");
+    LocalIniFile ini(Path().c_str());
+    List* all = ini.ReadAll();
+    ASSERT_EQ(all->Count(), 3);
+    std::string seen;
+    for (Node* n = all->GetHead(); n; n = n->GetNext()) {
+        auto* c = static_cast<Component*>(n->GetData());
+        seen += std::string("[") + c->GetName() + "]";
+        for (Node* i = c->GetItems()->GetHead(); i; i = i->GetNext()) {
+            auto* item = static_cast<Item*>(i->GetData());
+            seen += std::string(item->GetName()) + "=" + item->GetRawValue() + ";";
+        }
+    }
+    EXPECT_EQ(seen, "[A]x=1;y=2;[B][a]z=3;");
+    all->ClearAndDelete();
+    delete all;
+}
+
+const char kBase[] =
+    "; top comment\n"
+    "[ups]\n"
+    "; c1\n"
+    " a = 1\n"
+    "; c2\n"
+    "k=old\n"
+    "; c3\n"
+    " z = 100%s and %n\n"
+    "[Next ; remark]\n"
+    " n = 3\n";
+
+TEST_F(IniFileTest, SetReplacesTheKeyInPlace) {
+    WriteIni(kBase);
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("UPS", "K", "new"), 0);
+    EXPECT_EQ(ReadIni(),
+              "; top comment\n"
+              "[ UPS ]\n"
+              " a = 1\n"
+              " K = new\n"
+              "; c3\n"
+              " z = 100%s and %n\n"
+              "[Next ; remark]\n"
+              " n = 3\n");
+}
+
+TEST_F(IniFileTest, SetAddsAMissingKeyAtTheEndOfItsSection) {
+    WriteIni(kBase);
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("ups", "added", "v"), 0);
+    EXPECT_EQ(ReadIni(),
+              "; top comment\n"
+              "[ ups ]\n"
+              " a = 1\n"
+              "k=old\n"
+              " z = 100%s and %n\n"
+              " added = v\n"
+              "[ Next ]\n"
+              " n = 3\n");
+}
+
+TEST_F(IniFileTest, SetAppendsAMissingSection) {
+    WriteIni(kBase);
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("New", "key", "a value"), 0);
+    EXPECT_EQ(ReadIni(), std::string(kBase) + "[ New ]\n key = a value\n");
+}
+
+TEST_F(IniFileTest, RemovingWhatIsMissingLeavesTheFileAlone) {
+    WriteIni(kBase);
+    LocalIniFile ini(Path().c_str());
+    EXPECT_EQ(ini.RemoveKey("ups", "nothing"), rc::KeyMissing);
+    EXPECT_EQ(ini.RemoveKey("nothing", "a"), rc::SectionMissing);
+    EXPECT_EQ(ini.RemoveSection("nothing"), rc::SectionMissing);
+    EXPECT_EQ(ini.RenameSection("nothing", "x"), rc::SectionMissing);
+    EXPECT_EQ(ReadIni(), kBase);
+    EXPECT_TRUE(filesIn(dir.TmpPath()).empty());
+}
+
+TEST_F(IniFileTest, RemoveKeyRemoveSectionAndRename) {
+    WriteIni(kBase);
+    LocalIniFile ini(Path().c_str());
+    ASSERT_EQ(ini.RemoveKey("UPS", "k"), 0);
+    EXPECT_EQ(ReadIni(),
+              "; top comment\n"
+              "[ UPS ]\n"
+              " a = 1\n"
+              "; c3\n"
+              " z = 100%s and %n\n"
+              "[Next ; remark]\n"
+              " n = 3\n");
+
+    WriteIni(kBase);
+    ASSERT_EQ(ini.RemoveSection("ups"), 0);
+    EXPECT_EQ(ReadIni(), "; top comment\n[ Next ]\n n = 3\n");
+
+    WriteIni(kBase);
+    ASSERT_EQ(ini.RemoveSection("next"), 0);
+    EXPECT_EQ(ReadIni(), "; top comment\n[ups]\n; c1\n a = 1\n; c2\nk=old\n; c3\n z = 100%s and %n\n");
+
+    WriteIni(kBase);
+    ASSERT_EQ(ini.RenameSection("ups", "Renamed"), 0);
+    std::string expected = kBase;
+    expected.replace(expected.find("[ups]"), 5, "[ Renamed ]");
+    EXPECT_EQ(ReadIni(), expected);
+}
+
+TEST_F(IniFileTest, PercentSignsSurviveEveryRewrite) {
+    WriteIni("[A]\n fmt = %s%d%n%x %%\n[B]\n x = 1\n");
+    LocalIniFile ini(Path().c_str());
+    ASSERT_EQ(ini.SetValue("B", "x", "2"), 0);
+    ASSERT_EQ(ini.SetValue("C", "y", "%s"), 0);
+    ASSERT_EQ(ini.RenameSection("B", "B2"), 0);
+    EXPECT_EQ(ReadIni(), "[A]\n fmt = %s%d%n%x %%\n[ B2 ]\n x = 2\n[ C ]\n y = %s\n");
+}
+
+TEST_F(IniFileTest, ALastLineWithoutNewlineIsEndedBeforeAnAppend) {
+    WriteIni("[A]\n x = 1");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("B", "k", "v"), 0);
+    EXPECT_EQ(ReadIni(), "[A]\n x = 1\n[ B ]\n k = v\n");
+
+    WriteIni("[A]\n x = 1");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "y", "2"), 0);
+    EXPECT_EQ(ReadIni(), "[ A ]\n x = 1\n y = 2\n");
+
+    WriteIni("[A]\n x = 1");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "2"), 0);
+    EXPECT_EQ(ReadIni(), "[ A ]\n x = 2\n");
+}
+
+TEST_F(IniFileTest, ALongKeyLineGoesWholeWhenReplacedOrRemoved) {
+    std::string longLine = " k = " + std::string(300, 'x') + "\n";
+    WriteIni("[A]\n" + longLine + " z = 1\n");
+    // Reading keeps to the first piece of the line.
+    EXPECT_EQ(Get("A", "k"), std::string(249, 'x'));
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "k", "short"), 0);
+    EXPECT_EQ(ReadIni(), "[ A ]\n k = short\n z = 1\n");
+
+    WriteIni("[A]\n" + longLine + std::string(" y = ") + std::string(600, 'y') + "\n z = 1\n");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).RemoveKey("A", "y"), 0);
+    EXPECT_EQ(ReadIni(), "[ A ]\n" + longLine + " z = 1\n");
+}
+
+TEST_F(IniFileTest, ValuesThatWouldBreakTheLineStructureAreRefused) {
+    WriteIni(kBase);
+    LocalIniFile ini(Path().c_str());
+    EXPECT_EQ(ini.SetValue("A", "k", "one\n[Injected]"), rc::NullArgument);
+    EXPECT_EQ(ini.SetValue("A\nB", "k", "v"), rc::NullArgument);
+    EXPECT_EQ(ini.SetValue("A", nullptr, "v"), rc::NullArgument);
+    EXPECT_EQ(ini.RenameSection("ups", nullptr), rc::NullArgument);
+    EXPECT_EQ(ReadIni(), kBase);
+}
+
+TEST_F(IniFileTest, AMissingFileAnswers46ForLife) {
+    LocalIniFile ini(Path().c_str());
+    EXPECT_EQ(ini.GetStatus(), rc::FileMissing);
+    WriteIni("[A]\n x = 1\n");
+    std::string value;
+    EXPECT_EQ(ini.GetValue("A", "x", value), rc::NotAvailable);
+    EXPECT_EQ(ini.SetValue("A", "x", "2"), rc::NotAvailable);
+    EXPECT_EQ(ini.RemoveSection("A"), rc::NotAvailable);
+    EXPECT_EQ(ini.RemoveKey("A", "x"), rc::NotAvailable);
+    EXPECT_EQ(ini.RenameSection("A", "B"), rc::NotAvailable);
+    List* list = nullptr;
+    EXPECT_EQ(ini.ReadSection("A", &list), rc::NotAvailable);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    delete list;
+    List* all = ini.ReadAll();
+    EXPECT_EQ(all->Count(), 0);
+    delete all;
+    EXPECT_EQ(ReadIni(), "[A]\n x = 1\n");
+}
+
+TEST_F(IniFileTest, ReadSectionOfAMissingSectionGivesAnEmptyList) {
+    WriteIni("[A]\n x = 1\n");
+    List* list = nullptr;
+    EXPECT_EQ(LocalIniFile(Path().c_str()).ReadSection("B", &list), rc::SectionMissing);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 0);
+    delete list;
+}
+
+TEST_F(IniFileTest, TheRewriteKeepsModeAndLeavesNoTemporaryFile) {
+    WriteIni("[A]\n x = 1\n");
+    ASSERT_EQ(chmod(Path().c_str(), 0640), 0);
+    mode_t old = umask(0);
+    int result = LocalIniFile(Path().c_str()).SetValue("A", "x", "2");
+    umask(old);
+    ASSERT_EQ(result, 0);
+    struct stat st;
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(filesIn(dir.TmpPath()).empty());
+    for (const std::string& name : filesIn(dir.Path())) EXPECT_TRUE(name == "pelorin.ini" || name == "tmp") << name;
+}
+
+TEST_F(IniFileTest, AMissingTemporaryDirectoryIsCreated) {
+    WriteIni("[A]\n x = 1\n");
+    std::string tmp = dir.File("newtmp");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    mode_t old = umask(0);
+    int result = LocalIniFile(Path().c_str()).SetValue("A", "x", "2");
+    umask(old);
+    ASSERT_EQ(result, 0);
+    struct stat st;
+    ASSERT_EQ(stat(tmp.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0744u);
+    EXPECT_EQ(Get("A", "x"), "2");
+
+    // Without TMPDIR the product directory's ".tmp" is used.
+    unsetenv("TMPDIR");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "3"), 0);
+    EXPECT_TRUE(S_ISDIR((stat(dir.File(".tmp").c_str(), &st), st.st_mode)));
+}
+
+TEST_F(IniFileTest, TheRewriteWorksAcrossFileSystems) {
+    struct stat st;
+    if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode))
+        GTEST_SKIP() << "no /dev/shm: no second file system to put the temporary directory on";
+    char templ[] = "/dev/shm/plini.XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    setenv("TMPDIR", templ, 1);
+    WriteIni("[A]\n x = 1\n");
+    ASSERT_EQ(chmod(Path().c_str(), 0604), 0);
+    int result = LocalIniFile(Path().c_str()).SetValue("A", "x", "2");
+    std::vector<std::string> leftInTmp = filesIn(templ);
+    rmdir(templ);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(ReadIni(), "[ A ]\n x = 2\n");
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_TRUE(leftInTmp.empty());
+    for (const std::string& name : filesIn(dir.Path())) EXPECT_TRUE(name == "pelorin.ini" || name == "tmp") << name;
+}
+
+TEST_F(IniFileTest, AFailedWriteIsReportedAndTheFileKept) {
+    std::string big = "[A]\n";
+    for (int i = 0; i < 2000; ++i) big += " key" + std::to_string(i) + " = some value\n";
+    WriteIni(big);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Writes past 4 KiB fail with EFBIG instead of killing the process.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int result = LocalIniFile(Path().c_str()).SetValue("A", "key5", "changed");
+        _exit(result == rc::WriteFailed ? 0 : 1 + (result & 0x3f));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "result " << WEXITSTATUS(status) - 1;
+    EXPECT_EQ(ReadIni(), big);
+    EXPECT_TRUE(filesIn(dir.TmpPath()).empty());
+}
+
+TEST_F(IniFileTest, AKilledRewriteLeavesTheOldOrTheNewFileWhole) {
+    std::string body;
+    for (int i = 0; i < 3000; ++i) body += " key" + std::to_string(i) + " = a value of some length\n";
+    const std::string oldText = "[A]\n k = old\n" + body;
+    const std::string newText = "[ A ]\n k = new\n" + body;
+    const std::string oldAgain = "[ A ]\n k = old\n" + body;
+    for (int round = 0; round < 8; ++round) {
+        WriteIni(oldText);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LocalIniFile ini(Path().c_str());
+            for (int i = 0;; ++i) ini.SetValue("A", "k", i % 2 ? "old" : "new");
+        }
+        usleep(2000 + round * 3000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        std::string now = ReadIni();
+        EXPECT_TRUE(now == oldText || now == newText || now == oldAgain)
+            << "round " << round << ": " << now.size() << " bytes";
+    }
+}
+
+TEST(IniItem, ValuesDefaultsAndEmptyValues) {
+    char out[16] = "unchanged";
+    Item empty("k", "", nullptr);
+    EXPECT_EQ(empty.GetValue(out, sizeof out), rc::NullArgument);
+    EXPECT_STREQ(out, "unchanged");
+    Item withDefault("k", "", "dflt");
+    EXPECT_EQ(withDefault.GetValue(out, sizeof out), rc::FromDefault);
+    EXPECT_STREQ(out, "dflt");
+    Item value("k", "a long value here", "dflt");
+    EXPECT_EQ(value.GetValue(out, 5), 0);
+    EXPECT_STREQ(out, "a lo");
+    value.SetDefault(nullptr);
+    value.SetValue(nullptr);
+    EXPECT_EQ(value.GetValue(out, sizeof out), rc::NullArgument);
+}
+
+TEST(IniComponent, SetItemFindsWithoutCaseAndKeepsUnsetParts) {
+    Component c("Ups");
+    char out[32];
+    EXPECT_EQ(c.GetItemValue("x", out, sizeof out), rc::NotCached);
+    c.AddItem("Port", "");
+    c.AddItem("port", "second");
+    EXPECT_EQ(c.GetItemValue("PORT", out, sizeof out), rc::NullArgument);
+    EXPECT_STREQ(out, "");
+    c.SetItem("PORT", nullptr, "dflt");
+    EXPECT_EQ(c.GetItemValue("port", out, sizeof out), rc::FromDefault);
+    EXPECT_STREQ(out, "dflt");
+    c.SetItem("Port", "value", nullptr);
+    EXPECT_EQ(c.GetItemValue("port", out, sizeof out), 0);
+    EXPECT_STREQ(out, "value");
+    c.SetItem("Other", nullptr, nullptr);
+    EXPECT_EQ(c.GetItems()->Count(), 3);
+}
+
+} // namespace
