@@ -7,3 +7,6 @@ pelorin_add_test(test_foundation_config LABEL foundation
 pelorin_add_test(test_foundation_files LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/file_test.cpp ${CMAKE_CURRENT_LIST_DIR}/logfile_test.cpp
   LIBS foundation)
+pelorin_add_test(test_foundation_logs LABEL foundation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mainapp_test.cpp
+  LIBS foundation)
