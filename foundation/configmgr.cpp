@@ -127,7 +127,9 @@ int IniConfigManager::Get(int code, char* out, size_t size) {
         result = rc::NoDefault;
     } else {
         result = GetByKeyText(row->section, row->key, text);
-        if (result != rc::Ok) {
+        // An empty value in the file counts as missing also when the file is
+        // read directly, as it does through the cache.
+        if (result != rc::Ok || text.empty()) {
             text = row->defaultValue ? row->defaultValue : "";
             result = rc::FromDefault;
         }

@@ -87,6 +87,10 @@ TEST_F(ConfigTest, AfterReleaseEveryReadGoesToTheFile) {
     expectRead(get(*cm, 3), rc::FromDefault, "Serial");
     expectRead(getByKey(*cm, "Ups", "PortType"), rc::KeyMissing, "NoDefault");
     expectRead(getByKey(*cm, "Nope", "PortType"), rc::SectionMissing, "NoDefault");
+    // An empty value reads as the default here too.
+    dir.Write("pelorin.ini", "[Ups]\n PortName =\n");
+    expectRead(get(*cm, 2), rc::FromDefault, "/dev/ttyS0");
+    expectRead(getByKey(*cm, "Ups", "PortName"), 0, "");
     // A change made by someone else is seen at once.
     dir.Write("pelorin.ini", "[Ups]\n PortName = b\n");
     expectRead(get(*cm, 2), 0, "b");

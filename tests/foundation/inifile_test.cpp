@@ -285,6 +285,17 @@ TEST_F(IniFileTest, TheRewriteKeepsModeAndLeavesNoTemporaryFile) {
     for (const std::string& name : filesIn(dir.Path())) EXPECT_TRUE(name == "pelorin.ini" || name == "tmp") << name;
 }
 
+TEST_F(IniFileTest, TheRewriteKeepsTheOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give the file to another owner to begin with";
+    WriteIni("[A]\n x = 1\n");
+    ASSERT_EQ(chown(Path().c_str(), 4321, 4322), 0);
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "2"), 0);
+    struct stat st;
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+}
+
 TEST_F(IniFileTest, AMissingTemporaryDirectoryIsCreated) {
     WriteIni("[A]\n x = 1\n");
     std::string tmp = dir.File("newtmp");
