@@ -330,9 +330,10 @@ TEST(TcpSocket, FrameArrivingInPiecesIsAssembled) {
     pair.Make();
     std::string frame = Frame(40, 'p');
     std::thread peer([&] {
-        for (size_t at : {size_t(0), size_t(2), size_t(5), size_t(30)}) {
-            size_t end = at == 30 ? frame.size() : (at == 0 ? 2 : (at == 2 ? 5 : 30));
-            ::send(pair.server->GetFd(), frame.data() + at, end - at, MSG_NOSIGNAL);
+        // Cuts inside the prefix and inside the body.
+        const size_t cuts[] = {0, 2, 5, 30, frame.size()};
+        for (size_t i = 0; i + 1 < sizeof cuts / sizeof cuts[0]; ++i) {
+            ::send(pair.server->GetFd(), frame.data() + cuts[i], cuts[i + 1] - cuts[i], MSG_NOSIGNAL);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
@@ -426,15 +427,14 @@ TEST(TcpSocket, WriteToAGonePeerFailsWithoutSignal) {
 TEST(TcpSocket, ShortWritesAreContinuedUntilDone) {
     TcpPair pair;
     pair.Make();
-    // Far more than the socket buffers take at once, so send() comes back
+    // Far more than the send buffer takes at once, so send() comes back
     // short while the peer is still reading.
-    std::string text(4 << 20, 'w');
+    int small = 16384;
+    ::setsockopt(pair.client->GetFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    std::string text(256 << 10, 'w');
     for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
     std::string got;
-    std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        got = pair.Received(text.size());
-    });
+    std::thread reader([&] { got = pair.Received(text.size()); });
     EXPECT_EQ(pair.client->Write(text.c_str()), 0);
     reader.join();
     EXPECT_EQ(got.size(), text.size());
