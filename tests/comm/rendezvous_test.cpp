@@ -1,0 +1,384 @@
+// The pipe rendezvous across two real processes: the client's steps against
+// the library's FifoListener, or against a hand-made server end.
+#include "comm/fifo.h"
+#include "comm/fifoclient.h"
+#include "comm/fifolistener.h"
+#include "comm/fifonames.h"
+#include "comm/fifopair.h"
+#include "foundation/list.h"
+#include "foundation/rlock.h"
+#include "tests/comm/pipe_fixture.h"
+#include "tests/support/fake_clock.h"
+
+#include <chrono>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+using fifonames::TextOf;
+
+class RendezvousTest : public PipeDirTest {
+protected:
+    // The server end, accepting until one client is through or tries run out.
+    static List* AcceptOne(FifoListener& listener, int tries = 8) {
+        for (int i = 0; i < tries; ++i)
+            if (List* l = listener.Accept()) return l;
+        return nullptr;
+    }
+    static std::string ReadText(Stream* s, int timeoutMs) {
+        char buffer[1024];
+        int length = sizeof buffer;
+        if (s->Read(buffer, &length, timeoutMs) != 0) return "<none>";
+        return TextOf(buffer, length);
+    }
+    bool Exists(const std::string& path) const {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0;
+    }
+};
+
+TEST_F(RendezvousTest, FullRendezvousAndSignOnAgainstTheListener) {
+    Gate ready;
+    Child server([&] {
+        FifoListener listener;
+        if (listener.GetStatus() != 0) return 10;
+        ready.Open();
+        std::unique_ptr<List> channels(AcceptOne(listener));
+        if (!channels || channels->Count() != 2) return 11;
+        std::unique_ptr<Stream> data(static_cast<Stream*>(channels->First()));
+        std::unique_ptr<Stream> alert(static_cast<Stream*>(channels->Last()));
+        if (ReadText(data.get(), 10000) != "SIGN ON") return 12;
+        if (data->Write("SIGNED ON") != 0) return 13;
+        if (alert->Write("AN ALERT") != 0) return 14;
+        return 0;
+    });
+    ASSERT_TRUE(ready.WaitOpen());
+
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    EXPECT_EQ(ch.dataPath, Pipe("d_client." + std::to_string(getpid())));
+    EXPECT_EQ(ch.alertPath, Pipe("a_client." + std::to_string(getpid())));
+    std::string signOnAnswer;
+    int result = FifoClientConnect(&ch, [&] {
+        if (ch.data->Write("SIGN ON") != 0) return 99;
+        signOnAnswer = ReadText(ch.data.get(), 9000);
+        return 0;
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(signOnAnswer, "SIGNED ON");
+    EXPECT_EQ(ReadText(ch.alert.get(), 5000), "AN ALERT");
+    EXPECT_EQ(server.Wait(), 0);
+
+    // The server unlinked the client's names; the shared pipes stay.
+    EXPECT_FALSE(Exists(ch.dataPath));
+    EXPECT_FALSE(Exists(ch.alertPath));
+    for (const char* name : {"pub_dlisten", "pub_alisten", "d_fifo", "a_fifo"}) EXPECT_TRUE(Exists(Pipe(name))) << name;
+    // Lock files live only while an end holds them.
+    EXPECT_FALSE(Exists(dir.File(".init_fifo")));
+    EXPECT_FALSE(Exists(dir.File(".fifo_connect")));
+    EXPECT_EQ(LogLines("Unable"), 0);
+}
+
+TEST_F(RendezvousTest, AWhenVerifiedFailureIsTheAnswer) {
+    Gate ready;
+    Child server([&] {
+        FifoListener listener;
+        ready.Open();
+        std::unique_ptr<List> channels(AcceptOne(listener));
+        if (!channels) return 11;
+        channels->ClearAndDelete();
+        return 0;
+    });
+    ASSERT_TRUE(ready.WaitOpen());
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    EXPECT_EQ(FifoClientConnect(&ch, [] { return 118; }), 118);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+// A hand-made server end that greets each channel with the given bytes and
+// reports by its exit status which answers came back (1 data, 2 alert).
+int GreetingServer(const std::string& tmp, const std::string& greeting, Gate& ready) {
+    Fifo dl((tmp + "/pub_dlisten").c_str(), 0666), al((tmp + "/pub_alisten").c_str(), 0666);
+    Fifo df((tmp + "/d_fifo").c_str(), 0666), af((tmp + "/a_fifo").c_str(), 0666);
+    if (dl.Open() < 0 || al.Open() < 0 || df.Open() < 0 || af.Open() < 0) return 100;
+    ready.Open();
+    char b[80];
+    int n = sizeof b;
+    if (dl.Read(b, &n, 10000) != 0) return 101;
+    std::string dpath = TextOf(b, n);
+    n = sizeof b;
+    if (al.Read(b, &n, 10000) != 0) return 102;
+    std::string apath = TextOf(b, n);
+    Fifo dc(dpath.c_str(), 0666), ac(apath.c_str(), 0666);
+    if (dc.Open() < 0 || ac.Open() < 0) return 103;
+    int answers = 0;
+    if (write(dc.GetFd(), greeting.data(), greeting.size()) != static_cast<ssize_t>(greeting.size())) return 104;
+    n = sizeof b;
+    if (df.Read(b, &n, 1500) == 0 && TextOf(b, n) == "CLIENT_CONNECTED") answers |= 1;
+    if (write(ac.GetFd(), greeting.data(), greeting.size()) != static_cast<ssize_t>(greeting.size())) return 105;
+    n = sizeof b;
+    if (af.Read(b, &n, 1500) == 0 && TextOf(b, n) == "CLIENT_CONNECTED") answers |= 2;
+    return answers;
+}
+
+struct GreetingCase {
+    const char* name;
+    std::string bytes;
+    int result;
+    int answers;
+};
+
+void PrintTo(const GreetingCase& c, std::ostream* os) { *os << c.name; }
+
+class GreetingTest : public RendezvousTest, public ::testing::WithParamInterface<GreetingCase> {};
+
+TEST_P(GreetingTest, TheClientComparesTheGreetingUpToItsFirstNulInAnyCase) {
+    const GreetingCase& c = GetParam();
+    Gate ready;
+    std::string tmp = dir.TmpPath();
+    Child server([&] { return GreetingServer(tmp, c.bytes, ready); });
+    ASSERT_TRUE(ready.WaitOpen());
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    EXPECT_EQ(FifoClientConnect(&ch), c.result);
+    EXPECT_EQ(server.Wait(), c.answers);
+    int refused = c.result == 0 ? 0 : 1;
+    EXPECT_EQ(LogLines("Client could not verify data connection"), refused);
+    EXPECT_EQ(LogLines("Client could not verify alert connection"), refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Greetings, GreetingTest,
+    ::testing::Values(GreetingCase{"exact", std::string("SERVER_CONNECTED\0", 17), 0, 3},
+                      GreetingCase{"lower_case", std::string("server_connected\0", 17), 0, 3},
+                      GreetingCase{"bytes_after_nul", std::string("SERVER_CONNECTED\0trailing junk\0more", 35), 0, 3},
+                      GreetingCase{"no_nul", "SERVER_CONNECTED", 0, 3},
+                      GreetingCase{"longer_text", std::string("SERVER_CONNECTED!\0", 18), rc::ConnectFailed, 0},
+                      GreetingCase{"eighty_bytes_no_nul", std::string(80, 'S'), rc::ConnectFailed, 0}),
+    [](const ::testing::TestParamInfo<GreetingCase>& info) { return info.param.name; });
+
+TEST_F(RendezvousTest, WithoutAServerTheClientGivesUp85AfterItsWaitsOnTheClockSeam) {
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    ScopedFakeClock fake;
+    long long start = fake.clock.NowMs();
+    auto realStart = std::chrono::steady_clock::now();
+    EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed);
+    // One second's pause and two 5000 ms greeting reads.
+    EXPECT_EQ(fake.clock.NowMs() - start, 11000);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
+    EXPECT_EQ(LogLines("Client could not verify"), 0) << "a read that failed logs nothing";
+    // The client's own pipes stay after a failed handshake.
+    EXPECT_TRUE(Exists(ch.dataPath));
+    EXPECT_TRUE(Exists(ch.alertPath));
+}
+
+TEST_F(RendezvousTest, TheTemporaryDirectoryIsMadeWithMode0744WhenMissing) {
+    unsetenv("TMPDIR");
+    mode_t old = umask(022);
+    FifoClientChannels ch;
+    int result = FifoClientAttach(&ch);
+    umask(old);
+    ASSERT_EQ(result, 0);
+    struct stat st;
+    ASSERT_EQ(stat(dir.File(".tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0744u);
+    EXPECT_EQ(ch.dataPath, dir.File(".tmp/d_client." + std::to_string(getpid())));
+    EXPECT_TRUE(Exists(dir.File(".tmp/d_fifo")));
+}
+
+struct LockCase {
+    const char* name;
+    const char* lockFile;
+    int result;
+    const char* logText;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldLockTest : public RendezvousTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(HeldLockTest, ALockHeldByAnotherProcessForFiveSecondsEndsTheStepWithOneLogLine) {
+    const LockCase& c = GetParam();
+    FifoClientChannels ch;
+    if (std::string(c.lockFile) == fifonames::kConnectLock) {
+        ASSERT_EQ(FifoClientAttach(&ch), 0);
+    }
+
+    Gate locked, release;
+    Child holder([&] {
+        RecordLock lock(c.lockFile, 0);
+        if (lock.Write_Lock(0, SEEK_SET, 0) < 0) return 1;
+        locked.Open();
+        release.WaitOpen(60);
+        return 0;
+    });
+    ASSERT_TRUE(locked.WaitOpen());
+
+    int result;
+    ScopedFakeClock fake;
+    if (std::string(c.lockFile) == fifonames::kInitLock)
+        result = FifoClientAttach(&ch);
+    else
+        result = FifoClientConnect(&ch);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(fake.clock.sleeps, 5) << "five one-second waits, then the client gives up";
+    EXPECT_EQ(LogLines(c.logText), 1);
+    release.Open();
+    EXPECT_EQ(holder.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, HeldLockTest,
+    ::testing::Values(LockCase{"init", fifonames::kInitLock, rc::NoProtocol, "Unable to attach to Server"},
+                      LockCase{"connect", fifonames::kConnectLock, rc::ConnectFailed,
+                               "Unable to make data and alert connections"}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
+
+TEST_F(RendezvousTest, ALockReleasedWithinTheWaitsLetsTheClientOn) {
+    Gate locked;
+    Child holder([&] {
+        RecordLock lock(fifonames::kInitLock, 0);
+        if (lock.Write_Lock(0, SEEK_SET, 0) < 0) return 1;
+        locked.Open();
+        usleep(1500 * 1000);
+        lock.UnLock(0, SEEK_SET, 0);
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(locked.WaitOpen());
+    FifoClientChannels ch;
+    EXPECT_EQ(FifoClientAttach(&ch), 0);
+    EXPECT_EQ(LogLines("Unable to attach to Server"), 0);
+}
+
+TEST_F(RendezvousTest, TwoClientsGetDistinctPipesAndShareTheServerPipes) {
+    Gate ready;
+    Child server([&] {
+        FifoListener listener;
+        ready.Open();
+        std::string paths[2];
+        for (std::string& path : paths) {
+            std::unique_ptr<List> channels(AcceptOne(listener));
+            if (!channels) return 11;
+            auto* data = static_cast<FifoPair*>(channels->First());
+            if (std::string(data->GetReadFifo()->GetPath()) != listener.GetDirectory() + "/d_fifo") return 12;
+            path = data->GetWriteFifo()->GetPath();
+            channels->ClearAndDelete();
+        }
+        return paths[0] != paths[1] ? 0 : 13;
+    });
+    ASSERT_TRUE(ready.WaitOpen());
+    std::string tmp = dir.TmpPath();
+    for (int i = 0; i < 2; ++i) {
+        Child client([&] {
+            FifoClientChannels ch;
+            if (FifoClientAttach(&ch) != 0) return 1;
+            if (ch.dataPath != tmp + "/d_client." + std::to_string(getpid())) return 2;
+            return FifoClientConnect(&ch) == 0 ? 0 : 3;
+        });
+        EXPECT_EQ(client.Wait(), 0) << "client " << i;
+    }
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST_F(RendezvousTest, TheClientRefusesALinkInPlaceOfItsOwnPipeAndAnnouncesNothing) {
+    dir.Write("victim", "precious");
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    ASSERT_EQ(unlink(ch.dataPath.c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), ch.dataPath.c_str()), 0);
+    ScopedFakeClock fake;
+    EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed);
+    EXPECT_EQ(dir.Read("victim"), "precious");
+
+    Fifo listen(Pipe("pub_dlisten").c_str(), 0666);
+    ASSERT_GE(listen.Open(), 0);
+    char b[80];
+    int n = sizeof b;
+    EXPECT_EQ(listen.Read(b, &n, 10), rc::NothingReceived);
+}
+
+// A rogue client announcing paths straight into the listen pipes.
+class AnnounceTest : public RendezvousTest {
+protected:
+    void Announce(const std::string& data, const std::string& alert) {
+        Fifo dl(Pipe("pub_dlisten").c_str(), 0666), al(Pipe("pub_alisten").c_str(), 0666);
+        ASSERT_GE(dl.Open(), 0);
+        ASSERT_GE(al.Open(), 0);
+        ASSERT_EQ(dl.Write(data.c_str()), 0);
+        ASSERT_EQ(al.Write(alert.c_str()), 0);
+        // The listener's own descriptors keep the pipes' contents alive.
+    }
+};
+
+TEST_F(AnnounceTest, TheServerRefusesALinkInPlaceOfAClientPipe) {
+    dir.Write("victim", "");
+    FifoListener listener;
+    ASSERT_EQ(listener.GetStatus(), 0);
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), Pipe("d_client.4242").c_str()), 0);
+    ASSERT_EQ(mkfifo(Pipe("a_client.4242").c_str(), 0666), 0);
+    Announce(Pipe("d_client.4242"), Pipe("a_client.4242"));
+    ScopedFakeClock fake;
+    EXPECT_EQ(listener.Accept(), nullptr);
+    EXPECT_EQ(dir.Read("victim"), "") << "nothing was written through the link";
+    EXPECT_EQ(LogLines("Server: unable to open client pipes"), 1);
+}
+
+TEST_F(AnnounceTest, TheServerAcceptsOnlyClientPipePathsOfItsOwnDirectory) {
+    FifoListener listener;
+    ASSERT_EQ(listener.GetStatus(), 0);
+    std::string t = dir.TmpPath();
+    struct {
+        std::string data, alert;
+    } cases[] = {
+        {dir.File("victim"), t + "/a_client.5"},
+        {"/etc/passwd", t + "/a_client.5"},
+        {t + "/../d_client.5", t + "/a_client.5"},
+        {t + "/d_client.5/../../victim", t + "/a_client.5"},
+        {t + "/d_client.", t + "/a_client."},
+        {t + "/d_client.05", t + "/a_client.05"},
+        {t + "/d_client.5x", t + "/a_client.5x"},
+        {t + "/d_client.5", t + "/a_client.6"},
+        {t + "/a_client.5", t + "/d_client.5"},
+        {t + "/d_fifo", t + "/a_fifo"},
+        {"d_client.5", "a_client.5"},
+    };
+    ScopedFakeClock fake;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data + " " + c.alert);
+        Announce(c.data, c.alert);
+        EXPECT_EQ(listener.Accept(), nullptr);
+    }
+    EXPECT_EQ(LogLines("Server: refused client pipe paths"), static_cast<int>(sizeof cases / sizeof cases[0]));
+    EXPECT_FALSE(Exists(t + "/d_client.5")) << "nothing was made for a refused announcement";
+
+    EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "d_client"), 4242);
+    EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "a_client"), -1);
+    EXPECT_EQ(listener.ClientPid(t + "/d_client.1234567890", "d_client"), -1);
+}
+
+TEST_F(AnnounceTest, NothingAnnouncedMeansNoChannelsAfterTheListenWait) {
+    FifoListener listener;
+    ScopedFakeClock fake;
+    long long start = fake.clock.NowMs();
+    EXPECT_EQ(listener.Accept(), nullptr);
+    EXPECT_EQ(fake.clock.NowMs() - start, 2500);
+}
+
+TEST_F(AnnounceTest, AClientThatNeverAnswersTheGreetingIsNotAccepted) {
+    FifoListener listener;
+    ASSERT_EQ(mkfifo(Pipe("d_client.77").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(Pipe("a_client.77").c_str(), 0666), 0);
+    Announce(Pipe("d_client.77"), Pipe("a_client.77"));
+    ScopedFakeClock fake;
+    EXPECT_EQ(listener.Accept(), nullptr);
+    EXPECT_EQ(LogLines("Server: unable to verify alertConnection"), 1);
+    EXPECT_EQ(LogLines("Server: Unable to verify dataConnection"), 0);
+    EXPECT_TRUE(Exists(Pipe("d_client.77"))) << "a failed handshake leaves the client's pipes";
+}
+
+} // namespace
