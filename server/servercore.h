@@ -1,0 +1,35 @@
+// The request/reply core of the stand-in server: a received GCIP text is
+// decoded, answered from the simulated UPS and encoded as the reply, with
+// the same codec the client uses. Transports (pipes, TCP) hand it whole
+// texts and send back what it makes.
+#pragma once
+
+#include "comm/gcip.h"
+#include "server/upsmodel.h"
+
+#include <string>
+
+class ServerCore {
+public:
+    ServerCore() = default;
+    ServerCore(const ServerCore&) = delete;
+    ServerCore& operator=(const ServerCore&) = delete;
+
+    // Answers one request: 0 with the reply text (same kind, id and
+    // community, every item answered; the header's result is 0 when every
+    // item was, else the first item's failure), or 5 with an empty reply
+    // when the request cannot be decoded.
+    int Handle(const char* request, std::string& reply);
+    // Answers a decoded group in place (values and attributes filled, result
+    // and status set); the caller encodes it.
+    void Answer(TransactionGroup* group);
+
+    UpsModel& Model() { return model_; }
+    GcipProtocol& Protocol() { return protocol_; }
+
+private:
+    int AnswerItem(int groupKind, TransactionItem* item);
+
+    GcipProtocol protocol_;
+    UpsModel model_;
+};

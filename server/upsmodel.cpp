@@ -1,0 +1,365 @@
+#include "server/upsmodel.h"
+
+#include "comm/gcip.h"
+#include "foundation/clock.h"
+#include "foundation/errlogger.h"
+#include "foundation/utils.h"
+
+#include <cstdio>
+
+namespace {
+
+// What the simulated UPS and its server report before anything changes.
+struct ValueRow {
+    int code;
+    const char* value;
+};
+// clang-format off
+const ValueRow kValues[] = {
+    {1, "001"}, {2, "000"}, {3, "353"}, {4, "RX 1400"}, {5, "PbA"}, {6, "100.0"}, {8, "0"},
+    {9, "2700"}, {11, "27.60"}, {12, "032.4"}, {13, "50.00"}, {14, "230.0"}, {15, "232.0"},
+    {16, "228.0"}, {17, "230.0"}, {18, "045.0"}, {21, "UPS_IDEN"}, {22, "PL0123456789"},
+    {23, "01/15/24"}, {24, "01/15/24"}, {25, "253"}, {26, "208"}, {27, "15"}, {28, "230"},
+    {29, "H"}, {30, "02"}, {31, "0"}, {32, "090"}, {33, "000"}, {34, "00"}, {35, "336"},
+    {36, "1"}, {37, "02:00"}, {38, "1"}, {39, " 1/15/2024"}, {41, "313"}, {42, "26.80"},
+    {43, "27.90"}, {63, "060.0"},
+    {82, "220,225,230,240"}, {83, "253,264,271,280"}, {84, "196,188,208,204"},
+    {85, "00,15,50,90"}, {86, "H,M,L"}, {87, "1,2,3"}, {88, "0,T,L,N"},
+    {89, "020,180,300,600"}, {90, "000,060,180,300"},
+    {99, "0"}, {100, "02:00"}, {101, "0"}, {102, "No"}, {105, "Yes"}, {119, "YES"}, {120, "YES"},
+    {211, "316"}, {214, "360"},
+    {1001, "24.50"}, {1002, "045.0"}, {1003, "10"}, {1004, "40"}, {1005, "10"}, {1006, "90"},
+    {1007, "00"}, {1010, "No"}, {1011, "No"}, {1012, "No"}, {1013, "No"}, {1028, "4Ax"}, {1101, "YES"},
+    {2020, "/dev/ttyS0"}, {2021, "/dev/ttyS0,/dev/ttyS1"}, {2022, "SMART"}, {2027, "YES"},
+    {2028, "1"}, {2029, "1,2,3,4,5,6,7"}, {2030, "0"}, {2031, "0"},
+    {4001, "pelorin.dat"}, {4002, "50000"}, {4003, "600"}, {4004, "Yes"},
+    {5002, "pelorin.log"}, {5003, "50000"}, {5004, "Yes"},
+    {8001, "120"}, {8008, "0"}, {8009, "23:00"}, {8010, "No"}, {8011, "23:00"}, {8012, "No"},
+    {8013, "5"}, {8014, "07:00"}, {8016, "07:00"}, {8020, "1"},
+    {9001, "ATZ"}, {9011, "1"}, {9012, "0"}, {9013, "0"}, {9014, "Tone"}, {9016, "2400"},
+    {9018, "/dev/ttyS1"}, {9019, "/dev/ttyS0,/dev/ttyS1"},
+};
+// clang-format on
+
+const ObjectTable::Layout kUsers = {UpsModel::UsersObject, 6001, 6011, 6000, 6099, ""};
+const ObjectTable::Layout kServices = {UpsModel::PagerServicesObject, 10030, 10031, 10030, 10035, "no"};
+
+// Readings sampled into a data log line, in the viewer's column order.
+const int kDataColumns[] = {14, 15, 16, 11, 13, 6, 9, 12, 18};
+
+bool ReadPageNumber(const char* text, int* out) {
+    if (!text || !*text) return false;
+    long long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || p - text > 9) return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (v > 2147483647LL) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool InList(const std::string& list, const std::string& item) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (list.compare(start, comma - start, item) == 0) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+UpsModel::UpsModel()
+    : users_(kUsers, {{6002, "Yes"}, {6004, "No"}, {6008, "No"}}),
+      services_(kServices, {{10033, "0"}, {10034, "0"}, {10035, ""}}) {
+    for (const ValueRow& r : kValues) values_[r.code] = r.value;
+    users_.Add("root");
+}
+
+std::string UpsModel::Value(int code) const {
+    auto v = values_.find(code);
+    return v == values_.end() ? std::string() : v->second;
+}
+
+std::string UpsModel::Stamp(const char* format) const {
+    time_t now = ClockNow();
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[64];
+    size_t n = strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+void UpsModel::Advance() {
+    time_t now = ClockNow();
+    if (selfTestEnds_ && now >= selfTestEnds_) {
+        selfTestEnds_ = 0;
+        flags_ &= ~upsflag::SelfTest;
+        values_[TestResult] = "313";
+        time_t t = now;
+        struct tm local;
+        localtime_r(&t, &local);
+        char date[32];
+        snprintf(date, sizeof date, "%2lu/%2lu/%4lu", static_cast<unsigned long>(local.tm_mon + 1),
+                 static_cast<unsigned long>(local.tm_mday), static_cast<unsigned long>(local.tm_year + 1900));
+        values_[LastTestDate] = date;
+        AddEvent("Self test passed");
+    }
+    if (simulationEnds_ && now >= simulationEnds_) {
+        simulationEnds_ = 0;
+        flags_ &= ~(upsflag::Simulating | upsflag::OnBattery);
+        AddEvent("Simulated power failure ended");
+    }
+    if (lightsTestEnds_ && now >= lightsTestEnds_) {
+        lightsTestEnds_ = 0;
+        flags_ &= ~upsflag::AlarmTest;
+    }
+}
+
+int UpsModel::GetFlags() {
+    Advance();
+    return flags_;
+}
+
+// The condition items as the client's own parsers would have turned the
+// status into them.
+std::string UpsModel::Condition(int code) {
+    int f = GetFlags();
+    switch (code) {
+    case 201: return f & upsflag::LowBattery ? "307" : "308";
+    case 202: return f & upsflag::OnBattery ? "311" : "312";
+    case 203: return f & upsflag::Liftara ? "305" : "306";
+    case 205: return f & upsflag::Overloaded ? "303" : "304";
+    case 206: return f & upsflag::ReplaceBattery ? "318" : "319";
+    case 209: return f & upsflag::Calibrating ? "322" : "351";
+    case 213: return f & upsflag::ShuttingDown ? "326" : "327";
+    }
+    return std::string();
+}
+
+int UpsModel::Get(int code, const char* request, std::string& value) {
+    Advance();
+    value.clear();
+    switch (code) {
+    case LinkState: value = std::to_string(link_); return rc::Ok;
+    case StatusFlags: value = std::to_string(flags_); return rc::Ok;
+    case 201: case 202: case 203: case 205: case 206: case 209: case 213:
+        value = Condition(code);
+        return rc::Ok;
+    case ServerTime: value = Stamp("%m/%d/%Y %H:%M:%S"); return rc::Ok;
+    case ServerHost: {
+        char host[256];
+        if (GetShortHostName(host, sizeof host) != rc::Ok) return rc::NotAvailable;
+        value = host;
+        return rc::Ok;
+    }
+    case LastEventsText: {
+        int first = eventLog_.Count() > kLastEvents ? eventLog_.Count() - kLastEvents : 0;
+        for (int i = first; i < eventLog_.Count(); ++i) value += eventLog_.Line(i) + "\n";
+        return rc::Ok;
+    }
+    case DataLogPage:
+    case EventLogPage: {
+        int first;
+        if (!ReadPageNumber(request, &first)) return rc::InvalidValue;
+        value = (code == DataLogPage ? dataLog_ : eventLog_).Page(first);
+        return rc::Ok;
+    }
+    case UserList: value = users_.List(); return rc::Ok;
+    case PagerServiceList: value = services_.List(); return rc::Ok;
+    case EventList: value = events_.List(); return rc::Ok;
+    }
+    auto v = values_.find(code);
+    if (v == values_.end()) return rc::UnknownItem;
+    value = v->second;
+    return rc::Ok;
+}
+
+bool UpsModel::IsReadOnly(int code) const {
+    switch (code) {
+    case LinkState: case StatusFlags: case 201: case 202: case 203: case 205: case 206: case 209: case 213:
+    case ServerTime: case ServerHost: case LastEventsText: case DataLogPage: case EventLogPage: case EventList:
+    case TestResult: case LastTestDate: case UpsPortChoices: case ModemPortChoices:
+        return true;
+    }
+    return false;
+}
+
+int UpsModel::RunCommand(int code, const std::string& value) {
+    time_t now = ClockNow();
+    switch (code) {
+    case 402: // lights test
+        flags_ |= upsflag::AlarmTest;
+        lightsTestEnds_ = now + kLightsTestSeconds;
+        AddEvent("Lights test");
+        return rc::Ok;
+    case 405: // simulated power failure
+        if (flags_ & (upsflag::OnBattery | upsflag::Simulating)) return rc::NotAvailable;
+        flags_ |= upsflag::Simulating | upsflag::OnBattery;
+        simulationEnds_ = now + kSimulationSeconds;
+        AddEvent("Simulated power failure started");
+        return rc::Ok;
+    case 408: // run-time calibration
+        if (value == "410") {
+            if (flags_ & (upsflag::OnBattery | upsflag::Calibrating)) return rc::NotAvailable;
+            flags_ |= upsflag::Calibrating;
+            AddEvent("Run time calibration started");
+            return rc::Ok;
+        }
+        if (value == "411") {
+            if (!(flags_ & upsflag::Calibrating)) return rc::NotAvailable;
+            flags_ &= ~upsflag::Calibrating;
+            AddEvent("Run time calibration cancelled");
+            return rc::Ok;
+        }
+        return rc::InvalidValue;
+    case 409: // self test
+        if (flags_ & (upsflag::OnBattery | upsflag::SelfTest)) return rc::NotAvailable;
+        flags_ |= upsflag::SelfTest;
+        selfTestEnds_ = now + kSelfTestSeconds;
+        AddEvent("Self test started");
+        return rc::Ok;
+    case 220: // bypass
+        if (value == "388") {
+            if (flags_ & 0x3045) return rc::NotAvailable;
+            flags_ |= upsflag::MaintenanceBypass;
+            AddEvent("UPS on bypass");
+            return rc::Ok;
+        }
+        if (value == "389") {
+            if (!(flags_ & upsflag::MaintenanceBypass)) return rc::NotAvailable;
+            flags_ &= ~upsflag::MaintenanceBypass;
+            AddEvent("UPS off bypass");
+            return rc::Ok;
+        }
+        return rc::InvalidValue;
+    case 413:
+        AddEvent("Self test schedule changed");
+        return rc::Ok;
+    case 8401: // server shutdown
+        if (value == "8402") {
+            flags_ |= upsflag::ShuttingDown;
+            AddEvent("Server shutdown started");
+            return rc::Ok;
+        }
+        if (value == "8403") {
+            if (!(flags_ & upsflag::ShuttingDown)) return rc::NotAvailable;
+            flags_ &= ~upsflag::ShuttingDown;
+            AddEvent("Server shutdown cancelled");
+            return rc::Ok;
+        }
+        return rc::InvalidValue;
+    case 8409:
+        AddEvent("Shutdown schedule changed");
+        return rc::Ok;
+    }
+    return rc::UnknownItem;
+}
+
+int UpsModel::Set(int code, const char* text) {
+    Advance();
+    std::string value = text ? text : "";
+    switch (code) {
+    case 402: case 405: case 408: case 409: case 220: case 413: case 8401: case 8409:
+        return RunCommand(code, value);
+    case DataLogViewClosed:
+    case EventLogViewClosed:
+        if (value != "1") return rc::InvalidValue;
+        (code == DataLogViewClosed ? dataLog_ : eventLog_).CloseView();
+        return rc::Ok;
+    case DataLogErase:
+    case EventLogErase:
+        if (!value.empty()) return rc::InvalidValue;
+        (code == DataLogErase ? dataLog_ : eventLog_).Erase();
+        return rc::Ok;
+    case UserList: return users_.SetList(value);
+    case PagerServiceList: return services_.SetList(value);
+    case UpsPortName:
+    case ModemPortName:
+        if (!InList(Value(code == UpsPortName ? UpsPortChoices : ModemPortChoices), value)) return rc::OpenFailed;
+        values_[code] = value;
+        return rc::Ok;
+    }
+    if (IsReadOnly(code)) return rc::UnknownItem;
+    return SetValue(code, value);
+}
+
+int UpsModel::QueryObject(TransactionItem* item) {
+    Advance();
+    int code = item->GetCode();
+    if (code == UsersObject) return users_.Query(item);
+    if (code == PagerServicesObject) return services_.Query(item);
+    if (events_.IsEventObject(code)) return events_.Query(item, users_);
+    return rc::NotFound;
+}
+
+int UpsModel::ChangeObject(TransactionItem* item) {
+    Advance();
+    int code = item->GetCode();
+    if (code == UsersObject) return users_.Change(item);
+    if (code == PagerServicesObject) return services_.Change(item);
+    if (events_.IsEventObject(code)) return events_.Change(item);
+    return rc::NotFound;
+}
+
+void UpsModel::SetState(State state) {
+    Advance();
+    // Scripted states replace the power state and end the UPS's own tests.
+    selfTestEnds_ = simulationEnds_ = 0;
+    flags_ &= ~(upsflag::OnBattery | upsflag::LowBattery | upsflag::SelfTest | upsflag::Calibrating |
+                upsflag::Simulating);
+    switch (state) {
+    case State::OnLine: AddEvent("Utility power restored"); break;
+    case State::OnBattery:
+        flags_ |= upsflag::OnBattery;
+        AddEvent("On battery power");
+        break;
+    case State::LowBattery:
+        flags_ |= upsflag::OnBattery | upsflag::LowBattery;
+        AddEvent("Low battery");
+        break;
+    case State::SelfTest:
+        flags_ |= upsflag::SelfTest;
+        AddEvent("Self test started");
+        break;
+    case State::Calibration:
+        flags_ |= upsflag::Calibrating;
+        AddEvent("Run time calibration started");
+        break;
+    }
+}
+
+int UpsModel::SetLinkState(int state) {
+    switch (state) {
+    case linkstate::UpsLost: case linkstate::Connected: case linkstate::UpsLostToo: case linkstate::ServerLost:
+    case linkstate::PortReset:
+        link_ = state;
+        return rc::Ok;
+    }
+    return rc::InvalidValue;
+}
+
+int UpsModel::SetValue(int code, const std::string& value) {
+    if (!GcipProtocol::IsSafeText(value)) return rc::InvalidValue;
+    values_[code] = value;
+    return rc::Ok;
+}
+
+void UpsModel::AddEvent(const std::string& text) {
+    char id[16];
+    snprintf(id, sizeof id, "%6d ", nextEventId_++ % 1000000);
+    eventLog_.Add(id + Stamp("%m/%d/%y %H:%M:%S ") + text);
+}
+
+void UpsModel::AddDataLine(const std::string& text) {
+    if (!text.empty()) {
+        dataLog_.Add(text);
+        return;
+    }
+    std::string line = Stamp("%m/%d/%y,%H:%M:%S");
+    for (int code : kDataColumns) line += "," + Value(code);
+    dataLog_.Add(line);
+}

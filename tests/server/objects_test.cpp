@@ -1,0 +1,158 @@
+#include "tests/server/exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ServerObjects : public ::testing::Test, public ServerExchange {
+protected:
+    std::string User(const char* name, int code) {
+        std::string value;
+        EXPECT_EQ(Query(6101, 6001, name, code, &value), 0) << name << " " << code;
+        return value;
+    }
+};
+
+// ------------------------------------------------------------------ users
+
+TEST_F(ServerObjects, AUserIsQueriedByName) {
+    EXPECT_EQ(Get(10003), "root");
+    EXPECT_EQ(User("root", 6002), "Yes");
+    EXPECT_EQ(User("ROOT", 6004), "No");
+    EXPECT_EQ(User("root", 6005), ""); // never set
+    std::string value;
+    EXPECT_EQ(Query(6101, 6001, "nobody", 6002, &value), rc::NotFound);
+    EXPECT_EQ(Query(6101, 0, nullptr, 6002, &value), rc::NullArgument);
+    EXPECT_EQ(Query(6101, 6001, "root", 7001, &value), rc::UnknownItem);
+}
+
+TEST_F(ServerObjects, AddedUsersTakeTheirSettingsAndJoinTheList) {
+    EXPECT_EQ(Change(6101, {{6001, "John Smith"}, {6003, "john_smith"}, {6009, "john_smith"}, {6007, "no"}}), 0);
+    EXPECT_EQ(Get(10003), "root,John Smith");
+    EXPECT_EQ(User("john smith", 6003), "john_smith");
+    EXPECT_EQ(User("John Smith", 6002), "Yes"); // the defaults of a new user
+    EXPECT_EQ(Change(6101, {{6001, "John Smith"}, {6004, "Yes"}}), 0);
+    EXPECT_EQ(User("John Smith", 6004), "Yes");
+    EXPECT_EQ(User("John Smith", 6003), "john_smith");
+}
+
+TEST_F(ServerObjects, ARenameCarriesTheOldNameAndKeepsTheSettings) {
+    ASSERT_EQ(Change(6101, {{6001, "bob"}, {6005, "555-1234"}}), 0);
+    EXPECT_EQ(Change(6101, {{6001, "Robert"}, {6011, "bob"}, {6006, "42"}}), 0);
+    EXPECT_EQ(Get(10003), "root,Robert");
+    EXPECT_EQ(User("Robert", 6005), "555-1234");
+    EXPECT_EQ(User("Robert", 6006), "42");
+    std::string value;
+    EXPECT_EQ(Query(6101, 6001, "bob", 6005, &value), rc::NotFound);
+    // A rename onto another user's name is refused whole.
+    EXPECT_EQ(Change(6101, {{6001, "ROOT"}, {6011, "Robert"}, {6006, "7"}}), rc::AlreadyExists);
+    EXPECT_EQ(User("Robert", 6006), "42");
+    // Only the case changes: the same user.
+    EXPECT_EQ(Change(6101, {{6001, "robert"}, {6011, "Robert"}}), 0);
+    EXPECT_EQ(Get(10003), "root,robert");
+}
+
+TEST_F(ServerObjects, BadNamesAndForeignCodesChangeNothing) {
+    EXPECT_EQ(Change(6101, {{6001, "a,b"}}), rc::InvalidValue);
+    EXPECT_EQ(Change(6101, {{6001, ""}}), rc::InvalidValue);
+    EXPECT_EQ(Change(6101, {{6003, "x"}}), rc::NullArgument);
+    EXPECT_EQ(Change(6101, {{6001, "eve"}, {10002, "L"}}), rc::UnknownItem);
+    EXPECT_EQ(Get(10003), "root");
+}
+
+TEST_F(ServerObjects, TheUserListDeletesAddsAndOrders) {
+    ASSERT_EQ(Change(6101, {{6001, "ann"}, {6003, "annie"}}), 0);
+    EXPECT_EQ(Set(10003, "ann,zed"), 0);
+    EXPECT_EQ(Get(10003), "ann,zed");
+    EXPECT_EQ(User("ann", 6003), "annie");
+    std::string value;
+    EXPECT_EQ(Query(6101, 6001, "root", 6002, &value), rc::NotFound);
+    EXPECT_EQ(Set(10003, "ann,ANN"), rc::InvalidValue);
+    EXPECT_EQ(Set(10003, "ann,,zed"), rc::InvalidValue);
+    EXPECT_EQ(Get(10003), "ann,zed");
+    EXPECT_EQ(Set(10003, ""), 0);
+    EXPECT_EQ(Get(10003), "");
+}
+
+// --------------------------------------------------------- pager services
+
+TEST_F(ServerObjects, PagerServicesAreListedAsNoUntilOneIsAdded) {
+    EXPECT_EQ(Get(6010), "no");
+    EXPECT_EQ(Change(10032, {{10030, "Beeper"}, {10033, "5"}, {10034, "0"}, {10035, ""}}), 0);
+    EXPECT_EQ(Get(6010), "Beeper");
+    std::string value;
+    EXPECT_EQ(Query(10032, 10030, "beeper", 10033, &value), 0);
+    EXPECT_EQ(value, "5");
+    EXPECT_EQ(Change(10032, {{10030, "Pager Co"}, {10031, "Beeper"}}), 0);
+    EXPECT_EQ(Get(6010), "Pager Co");
+    EXPECT_EQ(Query(10032, 10030, "Pager Co", 10033, &value), 0);
+    EXPECT_EQ(value, "5");
+    EXPECT_EQ(Set(6010, "NO"), 0);
+    EXPECT_EQ(Get(6010), "no");
+}
+
+TEST_F(ServerObjects, TheServicesEditorsWholeGroupGoesInOneRequest) {
+    // As the editor sends it: the changed services, then the joined list.
+    TransactionGroup g(txkind::Change);
+    auto* one = new TransactionItem(txkind::Change, 10032, "");
+    one->AddAttribute(10030, "A");
+    one->AddAttribute(10033, "1");
+    g.AddItem(one);
+    auto* two = new TransactionItem(txkind::Change, 10032, "");
+    two->AddAttribute(10030, "B");
+    g.AddItem(two);
+    g.AddItem(new TransactionItem(txkind::Set, 6010, "B,A"));
+    EXPECT_EQ(Exchange(&g), 0);
+    EXPECT_EQ(Get(6010), "B,A");
+    std::string value;
+    EXPECT_EQ(Query(10032, 10030, "A", 10033, &value), 0);
+    EXPECT_EQ(value, "1");
+}
+
+// ------------------------------------------------------------------ events
+
+TEST_F(ServerObjects, EventsAreObjectsOfTheirNumbers) {
+    std::string list = Get(10001);
+    EXPECT_EQ(list.substr(0, 6), "1,2,3,");
+    std::string value;
+    EXPECT_EQ(Query(20004, 0, nullptr, 10002, &value), 0);
+    EXPECT_EQ(value, "LAUS");
+    EXPECT_EQ(Query(20004, 0, nullptr, 10040, &value), 0);
+    EXPECT_EQ(value, "LAUS");
+    EXPECT_EQ(Change(20004, {{10002, "LM"}, {10026, "Power is out"}, {10027, "30"}}), 0);
+    EXPECT_EQ(Query(20004, 0, nullptr, 10002, &value), 0);
+    EXPECT_EQ(value, "LM");
+    EXPECT_EQ(Query(20004, 0, nullptr, 10026, &value), 0);
+    EXPECT_EQ(value, "Power is out");
+    EXPECT_EQ(Query(20004, 0, nullptr, 10040, &value), 0);
+    EXPECT_EQ(value, "LAUS"); // the defaults stay
+    EXPECT_EQ(Query(20999, 0, nullptr, 10002, &value), rc::NotFound);
+    EXPECT_EQ(Query(20004, 0, nullptr, 6002, &value), rc::UnknownItem);
+}
+
+TEST_F(ServerObjects, ActionLettersAreChecked) {
+    for (const char* bad : {"X", "LL", "l", "L A"}) EXPECT_EQ(Change(20001, {{10002, bad}}), rc::InvalidValue) << bad;
+    EXPECT_EQ(Change(20001, {{10002, ""}}), 0);
+    EXPECT_EQ(Change(20001, {{10002, "MPCSUAL"}}), 0);
+}
+
+TEST_F(ServerObjects, AnEventOffersTheUsersOfEachKindOfMessage) {
+    ASSERT_EQ(Change(6101, {{6001, "pat"}, {6002, "No"}, {6004, "Yes"}, {6008, "yes"}}), 0);
+    std::string value;
+    EXPECT_EQ(Query(20001, 0, nullptr, 10004, &value), 0);
+    EXPECT_EQ(value, "root");
+    EXPECT_EQ(Query(20001, 0, nullptr, 10020, &value), 0);
+    EXPECT_EQ(value, "pat");
+    EXPECT_EQ(Query(20001, 0, nullptr, 10024, &value), 0);
+    EXPECT_EQ(value, "pat");
+}
+
+TEST_F(ServerObjects, ObjectsOutsideTheThreeKindsAreUnknown) {
+    std::string value;
+    EXPECT_EQ(Query(210, 0, nullptr, 10002, &value), rc::NotFound);
+    EXPECT_EQ(Change(6102, {{6001, "x"}}), rc::NotFound);
+}
+
+} // namespace
