@@ -1,0 +1,68 @@
+#include "server/discoveryserver.h"
+
+#include "comm/transact.h"
+#include "foundation/errlogger.h"
+
+#include <memory>
+#include <string>
+
+DiscoveryServer::DiscoveryServer(FactSource facts) : facts_(std::move(facts)) {
+    socket_ = std::make_unique<UdpSocket>(NetAddr(), SocketBindAny, SocketBinderyPort);
+    int result = socket_->Open();
+    if (result == 0) result = socket_->Bind();
+    if (result != 0) SetStatus(result);
+}
+
+int DiscoveryServer::LocalHostName(char* buffer, size_t size) { return GetShortHostName(buffer, size); }
+
+std::string DiscoveryServer::BuildAnswer(const Facts& facts) {
+    Protocol* protocol = GetProtocol();
+    if (!protocol) return std::string();
+    std::string host = facts.host;
+    if (host.empty()) {
+        char name[80] = "";
+        LocalHostName(name, sizeof name);
+        host = name;
+    }
+    TransactionGroup group(txkind::Change);
+    auto* item = new TransactionItem(txkind::Change, bindery::Answer, host.c_str());
+    item->AddAttribute(bindery::ModelName, facts.model.c_str());
+    item->AddAttribute(bindery::LinkState, std::to_string(facts.linkState).c_str());
+    item->AddAttribute(bindery::StatusFlags, std::to_string(facts.statusFlags).c_str());
+    item->AddAttribute(bindery::PasswordSalt, facts.salt.c_str());
+    if (group.AddItem(item) != 0) {
+        delete item;
+        return std::string();
+    }
+    if (protocol->BuildRequests(&group) != 0) return std::string();
+    List* messages = group.GetMessageList();
+    auto* m = messages ? static_cast<Message*>(messages->First()) : nullptr;
+    if (!m || !m->GetCommand()) return std::string();
+    std::string text = m->GetCommand();
+    // A client reads at most 255 bytes of an answer.
+    if (text.size() >= static_cast<size_t>(bindery::kDatagramSize)) return std::string();
+    return text;
+}
+
+int DiscoveryServer::Poll(long timeoutMs) {
+    char buffer[bindery::kDatagramSize + 1] = {};
+    AddressType sender;
+    int port = 0;
+    int length = sizeof buffer;
+    int result = socket_->RecvFrom(&sender, &port, buffer, &length, static_cast<int>(timeoutMs));
+    if (result == rc::Timeout) return rc::NothingReceived;
+    if (result != 0) return result;
+    Protocol* protocol = GetProtocol();
+    std::unique_ptr<TransactionGroup> query(protocol ? protocol->DecodeGroup(buffer) : nullptr);
+    TransactionItem* first = query ? query->FirstItem() : nullptr;
+    if (!first || first->GetCode() != bindery::Query) return rc::NotFound;
+    Facts facts;
+    if (facts_) facts_(&facts);
+    std::string answer = BuildAnswer(facts);
+    if (answer.empty()) {
+        LogErrorText("Server: discovery answer does not fit", __FILE__, __LINE__, 0);
+        return rc::WriteFailed;
+    }
+    int size = static_cast<int>(answer.size());
+    return socket_->SendTo(&sender, port, answer.c_str(), &size);
+}
