@@ -71,8 +71,10 @@ int AlertLoop::Dispatch(const char* text, int length) {
         int rest = length - pos;
         if (rest < 4) break;
         int n = LengthField(text + pos);
-        // Each message is its length's bytes and a NUL, all inside the read.
-        if (n < 4 || n + 1 > rest || text[pos + n] != '\0') break;
+        // Each message is its length's bytes and a NUL, all inside the read,
+        // and its first NUL is the one that ends it.
+        if (n < 4 || n + 1 > rest || text[pos + n] != '\0' || std::memchr(text + pos, '\0', static_cast<size_t>(n)))
+            break;
         std::string message(text + pos, static_cast<size_t>(n));
         device_->DispatchReply(message.c_str());
         ++count;
