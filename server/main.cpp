@@ -1,9 +1,10 @@
 // pelorin-server: the stand-in monitoring server with its simulated UPS.
 // This form reads standard input one line at a time: a line that begins
-// with a digit is a GCIP request and is answered on standard output by one
-// line, the reply text (a request that cannot be decoded gets an empty
-// line); any other line is a script command for the simulated UPS (see
-// serverscript.h), which answers "ok" or "error <code>".
+// with a digit is a GCIP request and is answered on standard output by the
+// reply text and a newline (a request that cannot be decoded gets an empty
+// line; a reply that carries log lines holds newlines of its own, and its
+// length prefix tells where it ends); any other line is a script command for
+// the simulated UPS (see serverscript.h), answered "ok" or "error <code>".
 //
 // With "--serve" it is the network server (monitorserver.h): front ends
 // chosen by "--tcp", "--pipes" and "--discovery" (none named: TCP and

@@ -47,6 +47,7 @@ ObjectTable::Entry* ObjectTable::Find(const std::string& name) { return FindExce
 int ObjectTable::Add(const std::string& name) {
     if (!IsValidName(name)) return rc::InvalidValue;
     if (Find(name)) return rc::AlreadyExists;
+    if (entries_.size() >= kMaxEntries) return rc::ListFull;
     Entry e;
     e.name = name;
     e.values = defaults_;
@@ -120,6 +121,7 @@ std::string ObjectTable::List() const {
 int ObjectTable::SetList(const std::string& text) {
     std::vector<std::string> names;
     if (!text.empty() && !SameName(text, layout_.emptyList)) names = SplitList(text);
+    if (names.size() > kMaxEntries) return rc::ListFull;
     std::set<std::string> seen;
     for (const std::string& n : names) {
         if (!IsValidName(n) || !seen.insert(Lower(n)).second) return rc::InvalidValue;

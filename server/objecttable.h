@@ -26,12 +26,16 @@ public:
         std::map<int, std::string> values;
     };
 
+    // Most entries kept, so a client cannot grow the server without end.
+    static constexpr size_t kMaxEntries = 500;
+
     ObjectTable(const Layout& layout, std::map<int, std::string> defaults)
         : layout_(layout), defaults_(std::move(defaults)) {}
 
     const Layout& GetLayout() const { return layout_; }
     // Adds an entry with the defaults: 0, 3 when the name exists, 112 for an
-    // empty name or one holding "," or a character GCIP cannot carry.
+    // empty name or one holding "," or a character GCIP cannot carry, 100
+    // when the table is full.
     int Add(const std::string& name);
     Entry* Find(const std::string& name);
     const std::vector<Entry>& Entries() const { return entries_; }
@@ -52,8 +56,8 @@ public:
     std::string List() const;
     // Makes the entries exactly the listed names in list order: entries not
     // named are deleted, new names get the defaults. "" and the empty-list
-    // text (any case) mean none. 112 for a bad or repeated name (nothing
-    // changes).
+    // text (any case) mean none. 112 for a bad or repeated name, 100 for
+    // more than kMaxEntries names (nothing changes).
     int SetList(const std::string& text);
 
     // Names of the entries whose setting `code` reads "Yes" (any case).

@@ -344,6 +344,7 @@ int UpsModel::SetLinkState(int state) {
 
 int UpsModel::SetValue(int code, const std::string& value) {
     if (!GcipProtocol::IsSafeText(value)) return rc::InvalidValue;
+    if (values_.size() >= kMaxValues && !values_.count(code)) return rc::ListFull;
     values_[code] = value;
     return rc::Ok;
 }

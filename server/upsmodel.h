@@ -69,6 +69,8 @@ public:
     static constexpr int kSimulationSeconds = 10;
     static constexpr int kLightsTestSeconds = 5;
     static constexpr int kLastEvents = 5;
+    // Most item values kept: a Set of a new code past it is refused (100).
+    static constexpr size_t kMaxValues = 2000;
 
     UpsModel();
 

@@ -76,6 +76,22 @@ TEST_F(ServerObjects, TheUserListDeletesAddsAndOrders) {
     EXPECT_EQ(Get(10003), "");
 }
 
+TEST_F(ServerObjects, NoClientGrowsTheTablesWithoutEnd) {
+    ObjectTable& users = core.Model().Users();
+    for (size_t i = users.Entries().size(); i < ObjectTable::kMaxEntries; ++i)
+        ASSERT_EQ(users.Add("u" + std::to_string(i)), 0);
+    EXPECT_EQ(Change(6101, {{6001, "one too many"}}), rc::ListFull);
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6003, "still fine"}}), 0);
+    std::string many = "a0";
+    for (size_t i = 1; i <= ObjectTable::kMaxEntries; ++i) many += ",a" + std::to_string(i);
+    EXPECT_EQ(users.SetList(many), rc::ListFull); // longer than one message could carry
+    int refused = 0;
+    for (int code = 30000; code < 30000 + static_cast<int>(UpsModel::kMaxValues); ++code)
+        refused += core.Model().SetValue(code, "x") == rc::ListFull;
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(Set(8001, "60"), 0); // a known setting still changes
+}
+
 // --------------------------------------------------------- pager services
 
 TEST_F(ServerObjects, PagerServicesAreListedAsNoUntilOneIsAdded) {

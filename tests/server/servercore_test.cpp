@@ -121,6 +121,27 @@ TEST_F(ServerCoreTest, AnAnswerTooLongForOneMessageIsAFailureWithoutValues) {
     EXPECT_EQ(page.size(), 5u * 181u);
 }
 
+TEST_F(ServerCoreTest, AFullChangeGroupIsAnsweredInOneMessage) {
+    TransactionGroup g(txkind::Change);
+    std::string text;
+    for (int i = 0;; ++i) {
+        auto* item = new TransactionItem(txkind::Change, 20001 + i % 12, "");
+        item->AddAttribute(10002, "LAUS");
+        item->AddAttribute(10006, "Utility power failed");
+        g.AddItem(item);
+        if (client.Encode(&g, text) != 0) {
+            Node* tail = g.GetItemList()->GetTail();
+            delete tail->GetData();
+            g.GetItemList()->RemoveNode(tail);
+            break;
+        }
+    }
+    ASSERT_EQ(client.Encode(&g, text), 0);
+    EXPECT_GT(text.size(), 950u);
+    EXPECT_EQ(Exchange(&g), 0);
+    EXPECT_EQ(Exchange(&g), 0); // the group's message is reused
+}
+
 TEST_F(ServerCoreTest, GroupKindsOtherThanRequestsAreRefused) {
     std::string reply;
     ASSERT_EQ(core.Handle(GcipVectorText("kind5-alert").c_str(), reply), 0);
