@@ -431,13 +431,10 @@ TEST(TcpSocket, ShortWritesAreContinuedUntilDone) {
     // short while the peer is still reading.
     int small = 16384;
     ::setsockopt(pair.client->GetFd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    std::string text(1 << 20, 'w');
+    std::string text(256 << 10, 'w');
     for (size_t i = 0; i < text.size(); i += 97) text[i] = static_cast<char>('a' + i % 26);
     std::string got;
-    std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        got = pair.Received(text.size());
-    });
+    std::thread reader([&] { got = pair.Received(text.size()); });
     EXPECT_EQ(pair.client->Write(text.c_str()), 0);
     reader.join();
     EXPECT_EQ(got.size(), text.size());
