@@ -1,4 +1,5 @@
 pelorin_add_test(test_comm_device LABEL comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/device_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/device_gcip_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/turnoff_test.cpp
-  LIBS comm)
+  LIBS comm server)
