@@ -64,7 +64,11 @@ int LoginHashPassword(const char* password, const char* salt, SecretText* hash) 
 }
 
 std::string LoginDigest(const std::string& a, const std::string& b, const std::string& c) {
-    SecretText joined(a + b + c);
+    // Built in one buffer, so no intermediate copy of a secret is left
+    // unwiped.
+    SecretText joined;
+    joined.Get().reserve(a.size() + b.size() + c.size());
+    joined.Get().append(a).append(b).append(c);
     QorMD5 md5(joined.c_str());
     return std::string(md5.GetDigest());
 }

@@ -185,6 +185,7 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
     controller_->Register(kLastEvents, &watcher);
     controller_->Register(207, &watcher);
 
+    int fdsBefore = OpenFdCount();
     ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
     auto* device = dynamic_cast<ClientCommDevice*>(controller_->GetDevice());
     ASSERT_NE(device, nullptr);
@@ -215,6 +216,9 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
     ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
     controller_->StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
+    // Every pipe of both connections is closed with its device.
+    controller_->CloseConnection();
+    EXPECT_EQ(OpenFdCount(), fdsBefore);
 }
 
 } // namespace
