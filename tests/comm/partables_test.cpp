@@ -138,7 +138,8 @@ TEST(SmartTable, TimeoutsScaleWithTheFactor) {
         {1000.0f, 124, 2000000},
     };
     for (const Case& c : cases) {
-        auto d = ByCode(ParameterTables::MakeSmartDescriptors(c.factor));
+        PollParamList list = ParameterTables::MakeSmartDescriptors(c.factor);
+        auto d = ByCode(list);
         EXPECT_EQ(d[c.code]->GetTimeout(), c.timeout) << c.factor << " " << c.code;
     }
 }
@@ -158,7 +159,8 @@ TEST(SmartTable, FactorsThatAreNoSaneNumberGiveTheDefault) {
     for (const Case& c : texts)
         EXPECT_EQ(ParameterTables::FactorFromText(c.text), c.factor) << (c.text ? c.text : "(null)");
     // An insane factor handed straight to the builder is replaced too.
-    auto d = ByCode(ParameterTables::MakeSmartDescriptors(std::numeric_limits<float>::infinity()));
+    PollParamList list = ParameterTables::MakeSmartDescriptors(std::numeric_limits<float>::infinity());
+    auto d = ByCode(list);
     EXPECT_EQ(d[9]->GetTimeout(), 400);
 }
 
