@@ -1,5 +1,7 @@
 #include "comm/qormd5.h"
 
+#include "comm/secret.h"
+
 #include <cstring>
 
 namespace {
@@ -68,7 +70,8 @@ QorMD5::QorMD5(const char* text) {
     if (text) Compute(text, std::strlen(text));
 }
 
-QorMD5::~QorMD5() = default;
+// A digest may be a login proof: wiped with the object.
+QorMD5::~QorMD5() { SecretWipe(digest_, sizeof digest_); }
 
 void QorMD5::Compute(const void* data, size_t size) {
     Md5State state;
@@ -91,6 +94,9 @@ void QorMD5::Compute(const void* data, size_t size) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) digest_[i * 4 + j] = static_cast<unsigned char>(state.h[i] >> (8 * j));
     digest_[DigestSize] = 0;
+    // The tail holds the end of the hashed text, which may be a secret.
+    SecretWipe(tail, sizeof tail);
+    SecretWipe(&state, sizeof state);
 }
 
 int QorMD5::Compare(const char* a, const char* b) {

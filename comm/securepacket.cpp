@@ -1,5 +1,7 @@
 #include "comm/securepacket.h"
 
+#include "comm/secret.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -34,7 +36,13 @@ SecurePacket::SecurePacket(const char* packet) {
     Parse();
 }
 
-SecurePacket::~SecurePacket() = default;
+// A login packet carries a proof or a nonce: nothing of it outlives the
+// packet.
+SecurePacket::~SecurePacket() {
+    SecretWipe(message_);
+    SecretWipe(digest_);
+    SecretWipe(packet_);
+}
 
 void SecurePacket::Build() {
     // A message shorter than its own length field cannot carry one, and a

@@ -5,14 +5,64 @@
 // line; a reply that carries log lines holds newlines of its own, and its
 // length prefix tells where it ends); any other line is a script command for
 // the simulated UPS (see serverscript.h), answered "ok" or "error <code>".
+//
+// With "--serve" it is the network server (monitorserver.h): front ends
+// chosen by "--tcp", "--pipes" and "--discovery" (none named: TCP and
+// discovery), the password hash from the product directory's "pelorin.ini"
+// (section Server, key PasswordHash), control lines on standard input and
+// their answers on standard output; "ready" is printed once it serves.
+#include "comm/secret.h"
+#include "foundation/configmgr.h"
+#include "foundation/errlogger.h"
+#include "foundation/mainapp.h"
+#include "server/monitorserver.h"
 #include "server/serverscript.h"
 #include "server/servercore.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
-int main() {
+namespace {
+
+int Serve(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    IniConfigManager config((MainApplication::ProductDirectory() + "/pelorin.ini").c_str());
+    ErrorLogger logger;
+    MonitorServer::Options options;
+    bool named = false;
+    options.tcp = options.pipes = options.discovery = false;
+    for (int i = 2; i < argc; ++i) {
+        named = true;
+        if (std::strcmp(argv[i], "--tcp") == 0) options.tcp = true;
+        else if (std::strcmp(argv[i], "--pipes") == 0) options.pipes = true;
+        else if (std::strcmp(argv[i], "--discovery") == 0) options.discovery = true;
+        else {
+            std::fprintf(stderr, "pelorin-server: unknown option %s\n", argv[i]);
+            return 1;
+        }
+    }
+    if (!named) options.tcp = options.discovery = true;
+    options.passwordHash = MonitorServer::ReadPasswordHash();
+    MonitorServer server(options);
+    SecretWipe(options.passwordHash);
+    if (server.GetStatus() != 0) {
+        std::printf("error %d\n", server.GetStatus());
+        std::fflush(stdout);
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return server.Run(STDIN_FILENO, STDOUT_FILENO);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--serve") == 0) return Serve(argc, argv);
     ServerCore core;
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -1,0 +1,82 @@
+// linkdriver: a client link polling a running stand-in server for a given
+// time, driven as the GUI drives it (one scheduler pass per 1000 ms tick),
+// so its CPU time and peak memory can be measured with /usr/bin/time -v.
+//   linkdriver <seconds> <password>
+// The settings come from "$PELORN/pelorin.ini" (UseTCP selects the
+// transport); the server is found by discovery (TCP) or on this host.
+#include "comm/unixclientcontroller.h"
+#include "foundation/clock.h"
+#include "foundation/configmgr.h"
+#include "foundation/errlogger.h"
+#include "foundation/event.h"
+#include "foundation/globals.h"
+#include "foundation/mainapp.h"
+#include "foundation/procmgr.h"
+#include "foundation/timermgr.h"
+#include "comm/gcip.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+class Counter : public UpdateObj {
+public:
+    long events = 0;
+    int Update(Event*) override {
+        ++events;
+        return 0;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+    const char* password = argc > 2 ? argv[2] : "";
+    IniConfigManager config((MainApplication::ProductDirectory() + "/pelorin.ini").c_str());
+    ErrorLogger logger;
+    ProcessManager pm(ProcessManager::OnePass);
+    gProcessManager = &pm;
+    auto timers = std::make_unique<UnixTimerManager>(nullptr);
+    auto controller = std::make_unique<UnixClientCommController>(nullptr);
+
+    Counter counter;
+    GcipProtocol gcip;
+    int codes = 0;
+    for (int code = 0; code < GcipProtocol::kTableSize && codes < 30; ++code)
+        if (gcip.IsPollable(code)) {
+            controller->Register(code, &counter);
+            ++codes;
+        }
+
+    char host[128] = "";
+    GetShortHostName(host, sizeof host);
+    controller->Set(ClientCommController::kLoginPassword, password);
+    int result = -1;
+    for (int attempt = 0; attempt < 10 && result != 0; ++attempt) {
+        // Discovery may need a cycle or two to see the server.
+        result = controller->OpenConnection(host, 0);
+        if (result != 0) {
+            pm.Run();
+            ClockSleepMs(1000);
+        }
+    }
+    if (result != 0) {
+        std::fprintf(stderr, "linkdriver: open failed: %d\n", result);
+        return 1;
+    }
+    controller->StartPolling();
+    long long end = ClockNowMs() + seconds * 1000LL;
+    while (ClockNowMs() < end) {
+        pm.Run();
+        ClockSleepMs(1000);
+    }
+    std::printf("codes %d events %ld connected %d\n", codes, counter.events, controller->GetDevice() != nullptr);
+    controller.reset();
+    timers.reset();
+    gProcessManager = nullptr;
+    return 0;
+}

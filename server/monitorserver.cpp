@@ -1,0 +1,207 @@
+#include "server/monitorserver.h"
+
+#include "foundation/clock.h"
+#include "foundation/configmgr.h"
+#include "foundation/globals.h"
+#include "server/discoveryserver.h"
+#include "server/pipeserver.h"
+#include "server/serverlogin.h"
+#include "server/serverscript.h"
+#include "server/tcpserver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/select.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kPipeTurnMs = 10;
+
+void WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (fd >= 0 && done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Script commands that change what the client sees: each pushes the status.
+bool ChangesStatus(const std::string& command) {
+    return command == "state" || command == "link" || command == "flags" || command == "set";
+}
+
+} // namespace
+
+std::string MonitorServer::ReadPasswordHash() {
+    if (!gConfigManager) return std::string();
+    char hash[256] = "";
+    int result = gConfigManager->GetByKey("Server", "PasswordHash", hash, sizeof hash);
+    if (result != rc::Ok && result != rc::FromDefault) return std::string();
+    std::string text = hash;
+    SecretWipe(hash, sizeof hash);
+    return text;
+}
+
+MonitorServer::MonitorServer(const Options& options) : options_(options) {
+    auto handler = [this](const std::string& request, std::string* reply) { return Answer(request, reply); };
+    if (options_.tcp) {
+        tcp_ = std::make_unique<TcpServer>(handler, options_.passwordHash);
+        if (tcp_->GetStatus() != 0) status_ = tcp_->GetStatus();
+    }
+    if (options_.pipes) {
+        pipes_ = std::make_unique<PipeServer>(handler);
+        if (pipes_->GetStatus() != 0 && status_ == 0) status_ = pipes_->GetStatus();
+    }
+    if (options_.discovery) {
+        std::string salt = ServerLogin::SaltOf(options_.passwordHash);
+        discovery_ = std::make_unique<DiscoveryServer>([this, salt](DiscoveryServer::Facts* facts) {
+            std::string value;
+            if (core_.Model().Get(4, "", value) == 0) facts->model = value;
+            facts->linkState = core_.Model().Get(207, "", value) == 0 ? std::atoi(value.c_str()) : 302;
+            facts->statusFlags = core_.Model().GetFlags();
+            facts->salt = salt;
+        });
+        if (discovery_->GetStatus() != 0 && status_ == 0) status_ = discovery_->GetStatus();
+    }
+}
+
+MonitorServer::~MonitorServer() = default;
+
+int MonitorServer::Answer(const std::string& request, std::string* reply) {
+    if (crashNext_) {
+        // The request is taken and never answered: the server dies here.
+        std::_Exit(3);
+    }
+    if (muted_) return rc::NothingReceived;
+    std::string text;
+    core_.Handle(request.c_str(), text);
+    if (text.empty()) return rc::NotFound;
+    *reply = text;
+    return 0;
+}
+
+std::string MonitorServer::ItemAlert(int code, const char* value) {
+    TransactionGroup group(txkind::Get);
+    group.SetCommunity(GcipProtocol::kDefaultCommunity);
+    group.AddItem(new TransactionItem(txkind::Get, code, value));
+    std::string text;
+    if (core_.Protocol().Encode(&group, text) != 0) return std::string();
+    return text;
+}
+
+std::string MonitorServer::StatusAlert() {
+    TransactionGroup group(txkind::Get);
+    group.SetCommunity(GcipProtocol::kDefaultCommunity);
+    group.AddItem(new TransactionItem(txkind::Get, 207, ""));
+    group.AddItem(new TransactionItem(txkind::Get, 210, ""));
+    core_.Answer(&group);
+    std::string text;
+    if (core_.Protocol().Encode(&group, text) != 0) return std::string();
+    return text;
+}
+
+int MonitorServer::PushAlert(const std::string& text) {
+    if (text.empty()) return 0;
+    int sent = 0;
+    if (tcp_) sent += tcp_->SendAlert(text.c_str());
+    if (pipes_ && pipes_->HasClient() && pipes_->SendAlert(text.c_str()) == 0) ++sent;
+    return sent;
+}
+
+int MonitorServer::Control(const std::string& raw) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    std::string command = line.substr(0, line.find(' '));
+    std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : std::string();
+    if (command == "quit") return 1;
+    if (command == "mute") {
+        muted_ = true;
+        return 0;
+    }
+    if (command == "unmute") {
+        muted_ = false;
+        return 0;
+    }
+    if (command == "crash") {
+        crashNext_ = true;
+        return 0;
+    }
+    if (command == "drop") {
+        if (tcp_) tcp_->DropClients();
+        return 0;
+    }
+    if (command == "alert") {
+        if (rest.empty()) return PushAlert(StatusAlert()) > 0 ? 0 : rc::NoDataChannel;
+        size_t blank = rest.find(' ');
+        std::string code = rest.substr(0, blank);
+        std::string value = blank == std::string::npos ? std::string() : rest.substr(blank + 1);
+        if (code.empty() || code.find_first_not_of("0123456789") != std::string::npos || code.size() > 9)
+            return rc::InvalidValue;
+        std::string text = ItemAlert(std::atoi(code.c_str()), value.c_str());
+        if (text.empty()) return rc::InvalidValue;
+        return PushAlert(text) > 0 ? 0 : rc::NoDataChannel;
+    }
+    int result = ServerScript::Run(core_.Model(), line.c_str());
+    if (result == 0 && ChangesStatus(command)) PushAlert(StatusAlert());
+    if (result == 0 && command == "event") {
+        std::string value;
+        if (core_.Model().Get(5007, "", value) == 0) PushAlert(ItemAlert(5007, value.c_str()));
+    }
+    return result;
+}
+
+void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
+    fd_set ready;
+    FD_ZERO(&ready);
+    int highest = -1;
+    if (controlFd >= 0 && controlFd < FD_SETSIZE) {
+        FD_SET(controlFd, &ready);
+        highest = controlFd;
+    }
+    if (tcp_) tcp_->AddFds(&ready, &highest);
+    int discoveryFd = discovery_ && discovery_->GetSocket() ? discovery_->GetSocket()->GetFd() : -1;
+    if (discoveryFd >= 0 && discoveryFd < FD_SETSIZE) {
+        FD_SET(discoveryFd, &ready);
+        if (discoveryFd > highest) highest = discoveryFd;
+    }
+    // The pipe front end waits on its own descriptors: it takes its turn
+    // after a short look at the others.
+    long wait = pipes_ ? 0 : timeoutMs;
+    int n = highest >= 0 ? ClockSelect(highest + 1, &ready, nullptr, nullptr, wait) : 0;
+    if (n > 0) {
+        if (controlFd >= 0 && FD_ISSET(controlFd, &ready)) {
+            char buffer[512];
+            ssize_t got = ::read(controlFd, buffer, sizeof buffer);
+            if (got <= 0) {
+                quit_ = true;
+            } else {
+                controlBuffer_.append(buffer, static_cast<size_t>(got));
+                size_t end;
+                while ((end = controlBuffer_.find('\n')) != std::string::npos) {
+                    std::string line = controlBuffer_.substr(0, end);
+                    controlBuffer_.erase(0, end + 1);
+                    int result = Control(line);
+                    if (result == 1) {
+                        quit_ = true;
+                        result = 0;
+                    }
+                    WriteAll(replyFd_, result == 0 ? std::string("ok\n") : "error " + std::to_string(result) + "\n");
+                }
+            }
+        }
+        if (discoveryFd >= 0 && FD_ISSET(discoveryFd, &ready)) discovery_->Poll(0);
+        if (tcp_) tcp_->Serve(ready);
+    }
+    if (pipes_) pipes_->Poll(timeoutMs < kPipeTurnMs ? timeoutMs : kPipeTurnMs);
+}
+
+int MonitorServer::Run(int controlFd, int replyFd) {
+    replyFd_ = replyFd;
+    while (!quit_) ServeOnce(200, controlFd);
+    return 0;
+}

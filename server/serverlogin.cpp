@@ -1,0 +1,88 @@
+#include "server/serverlogin.h"
+
+#include "comm/login.h"
+#include "comm/qormd5.h"
+#include "comm/securepacket.h"
+#include "comm/transact.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+ServerLogin::ServerLogin(const std::string& passwordHash) : hash_(passwordHash) {}
+
+std::string ServerLogin::SaltOf(const std::string& hash) {
+    if (hash.empty()) return std::string();
+    if (hash[0] == '$') {
+        size_t last = hash.rfind('$');
+        return last == 0 ? std::string() : hash.substr(0, last + 1);
+    }
+    return hash.size() >= 2 ? hash.substr(0, 2) : std::string();
+}
+
+std::string ServerLogin::NewNonce() {
+    unsigned char bytes[16] = {0};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    std::string text;
+    char hex[3];
+    for (unsigned char b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        text += hex;
+    }
+    SecretWipe(bytes, sizeof bytes);
+    return text;
+}
+
+std::string ServerLogin::Encode(int code, const char* value) {
+    auto group = NewLoginGroup();
+    group->AddItem(new TransactionItem(txkind::Get, code, value));
+    std::string text;
+    EncodeLoginGroup(&protocol_, group.get(), &text);
+    return text;
+}
+
+ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
+    answer->clear();
+    SecurePacket packet(text);
+    const char* message = packet.GetMessage();
+    switch (step_) {
+    case Step::AwaitSignOn: {
+        if (!message || !QorMD5::Compare(LoginDigest(message, std::string()).c_str(), packet.GetDigest())) {
+            step_ = Step::Refused;
+            break;
+        }
+        nonce_.Get() = NewNonce();
+        SecretText reply(Encode(login::ServerNonce, nonce_.c_str()));
+        SecurePacket out(reply.c_str(), LoginDigest(reply.Get(), std::string()).c_str());
+        if (out.GetPacket()) *answer = out.GetPacket();
+        step_ = answer->empty() ? Step::Refused : Step::AwaitProof;
+        break;
+    }
+    case Step::AwaitProof: {
+        bool granted = false;
+        if (message && !hash_.empty()) {
+            SecretText expected(LoginDigest(message, nonce_.Get(), hash_.Get()));
+            granted = QorMD5::Compare(expected.c_str(), packet.GetDigest()) == 1;
+        }
+        std::string verdict = Encode(kVerdictItem, granted ? "1" : "0");
+        // Only an accepted proof gets the grant word in the digest; a
+        // refusal is signed without it, so the client reads 115.
+        SecretText digest(granted ? LoginDigest(verdict, nonce_.Get(), LoginGrantWord())
+                                  : LoginDigest(verdict, nonce_.Get()));
+        SecurePacket out(verdict.c_str(), digest.c_str());
+        if (out.GetPacket()) *answer = out.GetPacket();
+        nonce_.Assign(nullptr);
+        step_ = granted ? Step::Granted : Step::Refused;
+        break;
+    }
+    default:
+        break;
+    }
+    return step_;
+}

@@ -1,0 +1,224 @@
+// The client link end to end, for real: the stand-in server program as a
+// child process, the client's controller and device in this process, TCP on
+// the loopback of a private network namespace, or the named pipes of a
+// temporary directory.
+#include "comm/cliendev.h"
+#include "comm/unixclientcontroller.h"
+#include "tests/comm/link_fixture.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace linktest;
+
+constexpr int kStatusFlags = 210;
+constexpr int kBatteryPacks = 1;
+constexpr int kLastEvents = 5007;
+constexpr int kSetting = 8001;
+
+class TcpLinkTest : public LinkTest {
+protected:
+    // A server with the password's hash in its settings, and the client's
+    // controller with discovery that has seen it.
+    void StartBoth(const std::string& hash) {
+        StartClient("yes", hash);
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{});
+        ASSERT_TRUE(server_->Ready());
+        controller_ = std::make_unique<UnixClientCommController>(nullptr);
+        raw_ = controller_.get();
+        ASSERT_TRUE(RunUntil([&] { return HasSalt(); }, 12000)) << "the server was never discovered";
+    }
+    void TearDown() override {
+        controller_.reset();
+        server_.reset();
+        LinkTest::TearDown();
+    }
+    bool HasSalt() {
+        std::unique_ptr<ServerList> list = controller_->GetServerList();
+        return list && list->Count() > 0;
+    }
+    int Connect(const char* password) {
+        if (password) controller_->Set(ClientCommController::kLoginPassword, password);
+        return controller_->OpenConnection(ShortHost().c_str(), 0);
+    }
+
+    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<UnixClientCommController> controller_;
+    ClientCommController* raw_ = nullptr;
+};
+
+TEST_F(TcpLinkTest, DiscoveryLoginPollingSetAlertServerLossAndReconnect) {
+    StartBoth(HashOf(kPassword, kSalt));
+    // Discovery advertised the salt of the settings' hash.
+    controller_->Set(ClientCommController::kServerName, ShortHost().c_str());
+    std::string salt;
+    ASSERT_EQ(controller_->GetServerSalt(&salt), 0);
+    EXPECT_EQ(salt, kSalt);
+
+    Recorder watcher(&raw_);
+    controller_->Register(kStatusFlags, &watcher);
+    controller_->Register(kBatteryPacks, &watcher);
+    controller_->Register(kLastEvents, &watcher);
+    controller_->Register(207, &watcher);
+
+    ASSERT_EQ(Connect(kPassword), 0);
+    auto* device = dynamic_cast<ClientCommDevice*>(controller_->GetDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetLinkState(), CommDevice::kLinkNormal); // the probe read 302
+    EXPECT_EQ(device->AlertsFramed(), 1);
+
+    // Polling publishes the registered values through the controller.
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags) > 0 && watcher.Count(kBatteryPacks) > 0; }, 8000));
+    EXPECT_EQ(watcher.Last(kStatusFlags)->value, "0");
+
+    // A Set reaches the server and a Get reads it back.
+    EXPECT_EQ(controller_->Set(kSetting, "180"), 0);
+    char value[64] = "";
+    EXPECT_EQ(controller_->Get(kSetting, value, sizeof value), 0);
+    EXPECT_STREQ(value, "180");
+
+    // An alert arrives on the alert channel as an event.
+    EXPECT_EQ(server_->Command("alert 5007 mains failed at noon"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kLastEvents, "mains failed at noon") == 1; }, 5000));
+    // A scripted state change is pushed too.
+    EXPECT_EQ(server_->Command("state onbattery"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "1") > 0; }, 5000));
+
+    // The server dies on the next request, with the request unanswered.
+    server_->Send("crash");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(207, "381") > 0; }, 12000));
+    EXPECT_EQ(server_->WaitExit(2000), 3);
+    RunFor(2500);
+    EXPECT_EQ(watcher.Count(207, "381"), 1);
+    // The controller had closed the connection before it passed the loss on.
+    EXPECT_TRUE(watcher.Last(207)->deviceGone);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+    EXPECT_EQ(controller_->GetLinkLossTimer(), 0);
+
+    // A new server: the same controller connects again and polling resumes
+    // for everything watched.
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--tcp"});
+    ASSERT_TRUE(server_->Ready());
+    watcher.seen.clear();
+    ASSERT_EQ(Connect(nullptr), 0);
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
+}
+
+TEST_F(TcpLinkTest, AWrongPasswordIsRefusedWith115AndTheRightOneThenWorks) {
+    StartBoth(HashOf(kPassword, kSalt));
+    EXPECT_EQ(Connect("not the password"), rc::DigestMismatch);
+    EXPECT_EQ(controller_->GetResult(), rc::DigestMismatch);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+    EXPECT_EQ(Connect(""), rc::DigestMismatch);
+    EXPECT_EQ(Connect(kPassword), 0);
+    EXPECT_NE(controller_->GetDevice(), nullptr);
+}
+
+TEST_F(TcpLinkTest, AServerWithoutASaltGives116AndNothingIsSent) {
+    StartBoth(std::string()); // no hash in the settings: no salt advertised
+    EXPECT_EQ(Connect(kPassword), rc::NothingToSend);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+    // A server name that discovery never saw has no salt either.
+    EXPECT_EQ(controller_->OpenConnection("127.0.0.1", 0), rc::NothingToSend);
+}
+
+TEST_F(TcpLinkTest, AServerThatStopsAnsweringIsLostAfterTheReplyTimeout) {
+    StartBoth(HashOf(kPassword, kSalt));
+    Recorder watcher(&raw_);
+    controller_->Register(207, &watcher);
+    ASSERT_EQ(Connect(kPassword), 0);
+    EXPECT_EQ(server_->Command("mute"), "ok");
+    char value[16] = "";
+    long long start = ClockNowMs();
+    EXPECT_EQ(controller_->Get(kStatusFlags, value, sizeof value), rc::DeviceBusy);
+    EXPECT_GE(ClockNowMs() - start, 8500);
+    // The loss is passed on only after the close, from the timer.
+    EXPECT_EQ(watcher.Count(207, "381"), 0);
+    EXPECT_NE(controller_->GetDevice(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(207, "381") == 1; }, 3000));
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+}
+
+TEST_F(TcpLinkTest, AHundredConnectionsLeaveNoDescriptorBehind) {
+    StartBoth(HashOf(kPassword, kSalt));
+    controller_->Set(ClientCommController::kLoginPassword, kPassword);
+    Recorder watcher;
+    controller_->Register(kStatusFlags, &watcher);
+    // One connection first, so whatever the process opens once (the
+    // resolver, the error log) is open before counting starts.
+    ASSERT_EQ(Connect(nullptr), 0);
+    controller_->CloseConnection();
+    int before = OpenFdCount();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(Connect(nullptr), 0) << "cycle " << i;
+        if (i % 10 == 0) RunFor(40);
+        ASSERT_EQ(controller_->CloseConnection(), 0);
+    }
+    // Failed opens leak nothing either.
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Connect("wrong"), rc::DigestMismatch);
+    EXPECT_EQ(OpenFdCount(), before);
+}
+
+class PipeLinkTest : public LinkTest {
+protected:
+    void TearDown() override {
+        controller_.reset();
+        server_.reset();
+        LinkTest::TearDown();
+    }
+    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<ClientCommController> controller_;
+    ClientCommController* raw_ = nullptr;
+};
+
+TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
+    StartClient("No");
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+    ASSERT_TRUE(server_->Ready());
+    controller_ = std::make_unique<ClientCommController>(nullptr);
+    raw_ = controller_.get();
+    Recorder watcher(&raw_);
+    controller_->Register(kStatusFlags, &watcher);
+    controller_->Register(kLastEvents, &watcher);
+    controller_->Register(207, &watcher);
+
+    int fdsBefore = OpenFdCount();
+    ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
+    auto* device = dynamic_cast<ClientCommDevice*>(controller_->GetDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->AlertsFramed(), 0);
+    EXPECT_EQ(device->GetLinkState(), CommDevice::kLinkNormal);
+    EXPECT_STREQ(device->GetNonce(), ""); // no login on the pipes
+
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
+    EXPECT_EQ(controller_->Set(kSetting, "240"), 0);
+    char value[64] = "";
+    EXPECT_EQ(controller_->Get(kSetting, value, sizeof value), 0);
+    EXPECT_STREQ(value, "240");
+
+    EXPECT_EQ(server_->Command("alert 5007 pipe alert"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kLastEvents, "pipe alert") == 1; }, 5000));
+
+    server_->Send("crash");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(207, "381") > 0; }, 15000));
+    RunFor(1500);
+    EXPECT_EQ(watcher.Count(207, "381"), 1);
+    EXPECT_TRUE(watcher.Last(207)->deviceGone);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+    ASSERT_TRUE(server_->Ready());
+    watcher.seen.clear();
+    ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
+    // Every pipe of both connections is closed with its device.
+    controller_->CloseConnection();
+    EXPECT_EQ(OpenFdCount(), fdsBefore);
+}
+
+} // namespace
