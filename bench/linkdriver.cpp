@@ -1,7 +1,9 @@
 // linkdriver: a client link polling a running stand-in server for a given
 // time, driven as the GUI drives it (one scheduler pass per 1000 ms tick),
 // so its CPU time and peak memory can be measured with /usr/bin/time -v.
-//   linkdriver <seconds> <password>
+//   linkdriver [--show] <seconds> <password>
+// With --show every polled code is watched (not only the first 30) and
+// every value received is printed as it arrives.
 // The settings come from "$PELORN/pelorin.ini" (UseTCP selects the
 // transport); the server is found by discovery (TCP) or on this host.
 #include "comm/unixclientcontroller.h"
@@ -25,8 +27,13 @@ namespace {
 class Counter : public UpdateObj {
 public:
     long events = 0;
-    int Update(Event*) override {
+    bool show = false;
+    int Update(Event* e) override {
         ++events;
+        if (show) {
+            std::printf("  %5d = %s\n", e->GetCode(), e->GetValue() ? e->GetValue() : "");
+            std::fflush(stdout);
+        }
         return 0;
     }
 };
@@ -34,6 +41,11 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    bool show = argc > 1 && std::string(argv[1]) == "--show";
+    if (show) {
+        --argc;
+        ++argv;
+    }
     int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
     const char* password = argc > 2 ? argv[2] : "";
     IniConfigManager config((MainApplication::ProductDirectory() + "/pelorin.ini").c_str());
@@ -44,9 +56,10 @@ int main(int argc, char** argv) {
     auto controller = std::make_unique<UnixClientCommController>(nullptr);
 
     Counter counter;
+    counter.show = show;
     GcipProtocol gcip;
     int codes = 0;
-    for (int code = 0; code < GcipProtocol::kTableSize && codes < 30; ++code)
+    for (int code = 0; code < GcipProtocol::kTableSize && (show || codes < 30); ++code)
         if (gcip.IsPollable(code)) {
             controller->Register(code, &counter);
             ++codes;
