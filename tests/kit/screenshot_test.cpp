@@ -61,8 +61,8 @@ void Fill(WINDOW d, int resId) {
     if (resId == res::SelectServer) {
         WINDOW list = xvt_win_get_ctl(d, 3);
         xvt_list_clear(list);
-        xvt_list_add(list, -1, "* upsbox 4.5.3 Smart-UPS 1400");
-        xvt_list_add(list, -1, "  backroom 4.5.3 Smart-UPS 700");
+        xvt_list_add(list, -1, "* upsbox 4.5.3 UPS 1400 VA");
+        xvt_list_add(list, -1, "  backroom 4.5.3 UPS 700 VA");
         xvt_list_set_sel(list, 0, TRUE);
     }
     if (resId == res::AboutBox) {
@@ -124,7 +124,7 @@ TEST(WindowPicture, MainWindowWithMenuBarIsWritten) {
             RCT pane = Rect(30, 10, 110, 250);
             xvt_dwin_draw_rect(w, &pane);
             xvt_dwin_draw_text(w, 20, 50, "Monitoring: Local System", -1);
-            xvt_dwin_draw_text(w, 20, 70, "UPS Model:  Smart-UPS 1400", -1);
+            xvt_dwin_draw_text(w, 20, 70, "UPS Model:  UPS 1400 VA", -1);
             xvt_dwin_draw_text(w, 20, 90, "Status:     On Line", -1);
             xvt_dwin_draw_text(w, 20, 130, "UPS Temp:   31.5 \xB0" "C", -1);
             t.brush.color = COLOR_GREEN;
