@@ -25,7 +25,12 @@ FifoListener::FifoListener() {
     lock.UnLock(0, SEEK_SET, 0);
 }
 
-FifoListener::~FifoListener() = default;
+// A Fifo never closes its descriptor itself (copies may share it), so the
+// listen pipes this listener opened are closed here.
+FifoListener::~FifoListener() {
+    if (dataListen_) dataListen_->Close();
+    if (alertListen_) alertListen_->Close();
+}
 
 int FifoListener::GetHostName(char* buffer, size_t size) { return GetShortHostName(buffer, size); }
 

@@ -15,6 +15,7 @@ public:
     // keeps clients from attaching meanwhile. Status 7 when a listen pipe
     // did not open.
     FifoListener();
+    // Closes the listen pipes.
     ~FifoListener() override;
 
     int SpareA() override { return 0; }
