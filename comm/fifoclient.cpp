@@ -36,6 +36,10 @@ int FifoClientAttach(FifoClientChannels* out) {
     long pid = static_cast<long>(::getpid());
     out->dataPath = ClientPipePath(dir, kDataClient, pid);
     out->alertPath = ClientPipePath(dir, kAlertClient, pid);
+    // A Fifo never closes its own descriptor: listen pipes of an earlier
+    // attach are closed here before they are replaced.
+    if (out->dataListen) out->dataListen->Close();
+    if (out->alertListen) out->alertListen->Close();
     out->dataListen = std::make_unique<Fifo>(PipePath(dir, kDataListen).c_str(), kPipeMode);
     out->alertListen = std::make_unique<Fifo>(PipePath(dir, kAlertListen).c_str(), kPipeMode);
     Fifo dataFifo(PipePath(dir, kDataFifo).c_str(), kPipeMode);

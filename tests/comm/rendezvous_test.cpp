@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -359,6 +360,37 @@ TEST_F(AnnounceTest, TheServerAcceptsOnlyClientPipePathsOfItsOwnDirectory) {
     EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "d_client"), 4242);
     EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "a_client"), -1);
     EXPECT_EQ(listener.ClientPid(t + "/d_client.1234567890", "d_client"), -1);
+}
+
+// Descriptors this process holds open.
+int OpenDescriptorCount() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n - 1; // the directory's own
+}
+
+TEST_F(AnnounceTest, AListenerGoneLeavesNoListenPipeOpen) {
+    int before = OpenDescriptorCount();
+    for (int i = 0; i < 3; ++i) {
+        FifoListener listener;
+        ASSERT_EQ(listener.GetStatus(), 0);
+        EXPECT_GE(listener.GetFd(), 0);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(RendezvousTest, AttachingAgainClosesTheListenPipesItReplaces) {
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    int before = OpenDescriptorCount();
+    ASSERT_GE(ch.dataListen->Open(), 0);
+    ASSERT_GE(ch.alertListen->Open(), 0);
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(AnnounceTest, NothingAnnouncedMeansNoChannelsAfterTheListenWait) {
