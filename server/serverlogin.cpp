@@ -5,6 +5,7 @@
 #include "comm/securepacket.h"
 #include "comm/transact.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -26,8 +27,15 @@ std::string ServerLogin::NewNonce() {
     size_t got = 0;
     while (got < sizeof bytes) {
         ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
+    }
+    // A nonce the random source did not fill would be guessable: none at
+    // all makes the sign-on fail instead.
+    if (got < sizeof bytes) {
+        SecretWipe(bytes, sizeof bytes);
+        return std::string();
     }
     std::string text;
     char hex[3];
@@ -58,6 +66,10 @@ ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
             break;
         }
         nonce_.Get() = NewNonce();
+        if (nonce_.empty()) {
+            step_ = Step::Refused;
+            break;
+        }
         SecretText reply(Encode(login::ServerNonce, nonce_.c_str()));
         SecurePacket out(reply.c_str(), LoginDigest(reply.Get(), std::string()).c_str());
         if (out.GetPacket()) *answer = out.GetPacket();

@@ -28,7 +28,8 @@ public:
     // The salt part of a crypt(3) hash: up to its last "$" for the "$id$"
     // methods, the first two characters for traditional DES; "" for none.
     static std::string SaltOf(const std::string& hash);
-    // 32 hexadecimal digits from the system's random source.
+    // 32 hexadecimal digits from the system's random source; empty when it
+    // cannot give 16 bytes (the sign-on is then refused).
     static std::string NewNonce();
 
 private:
