@@ -14,6 +14,14 @@ namespace {
 // A name or value that would break the line structure of the file.
 bool unsafeText(const char* text) { return !text || strchr(text, '\n') != nullptr; }
 
+// Lines are read back in pieces of 254 characters, each piece on its own: a
+// longer header or key line would come back cut, its tail read as a line of
+// its own (a stray key, or even a header of some other section).
+bool headerTooLong(const char* name) { return strlen("[  ]") + strlen(name) > ini::kMaxPiece; }
+bool keyLineTooLong(const char* key, const char* value) {
+    return strlen("  = ") + strlen(key) + strlen(value) > ini::kMaxPiece;
+}
+
 // Whatever was copied last must end its line before a line of ours follows.
 void endLastLine(FILE* out) {
     if (ftello(out) <= 0) return;
@@ -88,6 +96,7 @@ int LocalIniFile::GetValue(const char* section, const char* key, std::string& va
 
 int LocalIniFile::SetValue(const char* section, const char* key, const char* value) {
     if (unsafeText(section) || unsafeText(key) || unsafeText(value)) return rc::NullArgument;
+    if (headerTooLong(section) || keyLineTooLong(key, value)) return rc::NullArgument;
     return Rewrite(Change::Set, section, key, value);
 }
 
@@ -102,7 +111,7 @@ int LocalIniFile::RemoveKey(const char* section, const char* key) {
 }
 
 int LocalIniFile::RenameSection(const char* section, const char* newName) {
-    if (!section || unsafeText(newName)) return rc::NullArgument;
+    if (!section || unsafeText(newName) || headerTooLong(newName)) return rc::NullArgument;
     return Rewrite(Change::Rename, section, nullptr, newName);
 }
 

@@ -241,6 +241,30 @@ TEST_F(IniFileTest, ValuesThatWouldBreakTheLineStructureAreRefused) {
     EXPECT_EQ(ReadIni(), kBase);
 }
 
+TEST_F(IniFileTest, LinesLongerThanOnePieceAreNeverWritten) {
+    // " k = " and the value: 254 characters still read back whole.
+    const std::string fits(249, 'v');
+    WriteIni("[A]\n k = 1\n");
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "k", fits.c_str()), 0);
+    EXPECT_EQ(Get("A", "k"), fits);
+
+    // One more and the tail would be read as a line of its own: here a header
+    // and a key of a section the caller never named.
+    const std::string before = ReadIni();
+    std::string injected = std::string(249, 'v') + "[Security]";
+    injected += std::string(254 - 10, ' ') + " RunCommandFilesAsRoot = YES";
+    LocalIniFile ini(Path().c_str());
+    EXPECT_EQ(ini.SetValue("A", "k", injected.c_str()), rc::NullArgument);
+    EXPECT_EQ(ini.SetValue("A", "k", (fits + "v").c_str()), rc::NullArgument);
+    EXPECT_EQ(ini.SetValue(std::string(251, 's').c_str(), "k", "v"), rc::NullArgument);
+    EXPECT_EQ(ini.RenameSection("A", std::string(251, 's').c_str()), rc::NullArgument);
+    EXPECT_EQ(ReadIni(), before);
+    Get("Security", "RunCommandFilesAsRoot", rc::SectionMissing);
+
+    ASSERT_EQ(ini.RenameSection("A", std::string(250, 's').c_str()), 0);
+    EXPECT_EQ(Get(std::string(250, 's').c_str(), "k"), fits);
+}
+
 TEST_F(IniFileTest, AMissingFileAnswers46ForLife) {
     LocalIniFile ini(Path().c_str());
     EXPECT_EQ(ini.GetStatus(), rc::FileMissing);
