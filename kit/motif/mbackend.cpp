@@ -204,6 +204,13 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
             XtAppProcessEvent(app_, XtIMAll);
         result = state.answer;
     }
+    // Inside a callback Xt destroys the box only once that callback is
+    // over: until then it must neither show nor reach `state`, which lives
+    // on this stack frame.
+    XtRemoveAllCallbacks(box, XmNokCallback);
+    XtRemoveAllCallbacks(box, XmNcancelCallback);
+    XtRemoveAllCallbacks(box, XmNhelpCallback);
+    XtUnmanageChild(box);
     XtDestroyWidget(XtParent(box));
     return result;
 }

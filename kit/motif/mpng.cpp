@@ -2,7 +2,6 @@
 #include "kit/motif/mbackend.h"
 
 #include <cstdio>
-#include <memory>
 
 #ifdef KIT_HAVE_ZLIB
 #include <zlib.h>
@@ -54,10 +53,12 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     Chunk(out, "IHDR", head);
     Chunk(out, "IDAT", packed);
     Chunk(out, "IEND", {});
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    return std::fwrite(out.data(), 1, out.size(), f.get()) == out.size();
+    bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    // A full disk often shows only when the buffer is flushed at close.
+    return std::fclose(f) == 0 && written;
 }
 #else
 bool WritePng(const std::string&, int, int, const std::vector<unsigned char>&) { return false; }
