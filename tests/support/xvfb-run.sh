@@ -3,6 +3,10 @@
 # display number itself (-displayfd), so tests started in parallel never
 # share, or kill, each other's server.
 set -u
+# Listing the tests of a binary (test discovery at build time) needs no server.
+for arg in "$@"; do
+  [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
 if [ -n "${PELORIN_XVFB_DISPLAY:-}" ]; then
   export DISPLAY="$PELORIN_XVFB_DISPLAY"; exec "$@"
 fi
