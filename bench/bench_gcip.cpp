@@ -5,7 +5,7 @@
 // back). For an instruction count of one round trip:
 //   valgrind --tool=callgrind --toggle-collect='GcipRoundTripOnce*' bench_gcip --benchmark_filter=RoundTrip
 // and divide the collected Ir by the calls of GcipRoundTripOnce.
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "server/servercore.h"
 
 #include <benchmark/benchmark.h>

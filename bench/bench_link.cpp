@@ -2,10 +2,10 @@
 // stand-in server (a forked child) on loopback: over TCP after the login,
 // and over the named pipes after the rendezvous. Run the TCP case inside
 // tests/support/netns-run.sh when the default ports are taken.
-#include "comm/cliendev.h"
-#include "comm/controller.h"
-#include "comm/gcip.h"
-#include "comm/transact.h"
+#include "comm/link/cliendev.h"
+#include "comm/link/controller.h"
+#include "comm/protocols/gcip.h"
+#include "comm/request/transact.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "foundation/globals.h"

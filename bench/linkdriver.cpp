@@ -6,7 +6,7 @@
 // every value received is printed as it arrives.
 // The settings come from "$PELORN/pelorin.ini" (UseTCP selects the
 // transport); the server is found by discovery (TCP) or on this host.
-#include "comm/unixclientcontroller.h"
+#include "comm/link/unixclientcontroller.h"
 #include "foundation/clock.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
@@ -15,7 +15,7 @@
 #include "foundation/mainapp.h"
 #include "foundation/procmgr.h"
 #include "foundation/timermgr.h"
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Discovery answers as they arrive from the network: at most 255 bytes,
 // terminated, decoded and checked field by field.
-#include "comm/binderyloop.h"
-#include "comm/unixclientbindery.h"
+#include "comm/discovery/binderyloop.h"
+#include "comm/discovery/unixclientbindery.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // ServerCore::Handle. Whatever a decoder accepts must encode again, a
 // refused reply must leave the group as it was, and every server reply must
 // fit one message and read back as a reply.
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "server/servercore.h"
 
 #include <cstdint>

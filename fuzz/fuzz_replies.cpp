@@ -1,7 +1,7 @@
 // Feeds arbitrary UPS replies to every descriptor class's parser. The input
 // is split at newlines into a run of replies, parsed in turn by fresh
 // descriptors so the parsers' memory of earlier replies is exercised too.
-#include "comm/smartparams.h"
+#include "comm/parsers/smartparams.h"
 #include "foundation/event.h"
 
 #include <algorithm>

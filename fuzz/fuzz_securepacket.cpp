@@ -1,7 +1,7 @@
 // Received login packets: splitting any text must stay within it, and a
 // message that comes out must build back into a packet of the same message.
-#include "comm/qormd5.h"
-#include "comm/securepacket.h"
+#include "comm/packets/qormd5.h"
+#include "comm/packets/securepacket.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Bytes from a TCP peer: the frame reader must never store past the room it
 // is offered, whatever the length prefixes say. The first input byte picks
 // the room; the rest is what the peer sent before closing.
-#include "comm/tcpsocket.h"
+#include "comm/transport/tcpsocket.h"
 
 #include <cstdint>
 #include <cstdlib>

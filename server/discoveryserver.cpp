@@ -1,6 +1,6 @@
 #include "server/discoveryserver.h"
 
-#include "comm/transact.h"
+#include "comm/request/transact.h"
 #include "foundation/errlogger.h"
 
 #include <memory>

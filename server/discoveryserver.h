@@ -2,8 +2,8 @@
 // on UDP with one datagram to the query's source.
 #pragma once
 
-#include "comm/serverbindery.h"
-#include "comm/udpsocket.h"
+#include "comm/server/serverbindery.h"
+#include "comm/transport/udpsocket.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // the letters a revert restores).
 #pragma once
 
-#include "comm/transact.h"
+#include "comm/request/transact.h"
 #include "server/objecttable.h"
 
 #include <map>

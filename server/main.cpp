@@ -11,7 +11,7 @@
 // discovery), the password hash from the product directory's "pelorin.ini"
 // (section Server, key PasswordHash), control lines on standard input and
 // their answers on standard output; "ready" is printed once it serves.
-#include "comm/secret.h"
+#include "comm/link/secret.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "foundation/mainapp.h"

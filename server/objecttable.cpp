@@ -1,6 +1,6 @@
 #include "server/objecttable.h"
 
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "foundation/utils.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // case; the list keeps its order.
 #pragma once
 
-#include "comm/transact.h"
+#include "comm/request/transact.h"
 
 #include <map>
 #include <string>

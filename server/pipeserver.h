@@ -5,8 +5,8 @@
 // the one before it.
 #pragma once
 
-#include "comm/fifolistener.h"
-#include "comm/stream.h"
+#include "comm/server/fifolistener.h"
+#include "comm/transport/stream.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,7 @@
 // texts and send back what it makes.
 #pragma once
 
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "server/upsmodel.h"
 
 #include <string>

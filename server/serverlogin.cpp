@@ -1,9 +1,9 @@
 #include "server/serverlogin.h"
 
-#include "comm/login.h"
-#include "comm/qormd5.h"
-#include "comm/securepacket.h"
-#include "comm/transact.h"
+#include "comm/link/login.h"
+#include "comm/packets/qormd5.h"
+#include "comm/packets/securepacket.h"
+#include "comm/request/transact.h"
 
 #include <cerrno>
 #include <cstdio>

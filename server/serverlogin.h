@@ -4,8 +4,8 @@
 // grant word only when the proof was right.
 #pragma once
 
-#include "comm/gcip.h"
-#include "comm/secret.h"
+#include "comm/protocols/gcip.h"
+#include "comm/link/secret.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "server/tcpserver.h"
 
-#include "comm/secret.h"
+#include "comm/link/secret.h"
 #include "foundation/errlogger.h"
 
 #include <arpa/inet.h>

@@ -4,7 +4,7 @@
 // receive the alerts. One reply per request.
 #pragma once
 
-#include "comm/tcpsocket.h"
+#include "comm/transport/tcpsocket.h"
 #include "server/serverlogin.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "server/upsmodel.h"
 
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
 #include "foundation/utils.h"

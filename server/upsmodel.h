@@ -3,7 +3,7 @@
 // data logs, and the users, pager services and configurable events.
 #pragma once
 
-#include "comm/transact.h"
+#include "comm/request/transact.h"
 #include "server/eventtable.h"
 #include "server/objecttable.h"
 #include "server/serverlog.h"

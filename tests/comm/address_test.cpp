@@ -1,5 +1,5 @@
-#include "comm/netaddr.h"
-#include "comm/stream.h"
+#include "comm/transport/netaddr.h"
+#include "comm/transport/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // write and read, as the client device does.
 #pragma once
 
-#include "comm/cdevice.h"
-#include "comm/message.h"
-#include "comm/pollparam.h"
-#include "comm/protocol.h"
-#include "comm/stream.h"
-#include "comm/transact.h"
+#include "comm/link/cdevice.h"
+#include "comm/request/message.h"
+#include "comm/engine/pollparam.h"
+#include "comm/engine/protocol.h"
+#include "comm/transport/stream.h"
+#include "comm/request/transact.h"
 #include "foundation/clock.h"
 #include "foundation/event.h"
 

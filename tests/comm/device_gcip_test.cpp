@@ -1,8 +1,8 @@
 // The polling device speaking GCIP to the stand-in server's request core
 // through a scripted stream: the codec and the server the client really
 // talks to, without a transport.
-#include "comm/gcip.h"
-#include "comm/pollloop.h"
+#include "comm/protocols/gcip.h"
+#include "comm/link/pollloop.h"
 #include "foundation/dispatch.h"
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"

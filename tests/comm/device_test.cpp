@@ -1,6 +1,6 @@
 // The polling device against a scripted peer, on the fake clock and a
 // one-pass scheduler as the client drives it.
-#include "comm/pollloop.h"
+#include "comm/link/pollloop.h"
 #include "foundation/dispatch.h"
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"

@@ -1,9 +1,9 @@
 // Server discovery: answers parsed into entries, the events they raise,
 // ageing on the fake clock, and whole cycles over real UDP inside the test's
 // own network namespace.
-#include "comm/binderyloop.h"
-#include "comm/unixbinderyentry.h"
-#include "comm/unixclientbindery.h"
+#include "comm/discovery/binderyloop.h"
+#include "comm/discovery/unixbinderyentry.h"
+#include "comm/discovery/unixclientbindery.h"
 #include "foundation/configmgr.h"
 #include "foundation/event.h"
 #include "foundation/globals.h"

@@ -1,8 +1,8 @@
 // Single named pipes and pipe pairs on real FIFOs in a temporary directory.
-#include "comm/fifo.h"
-#include "comm/fifopair.h"
-#include "comm/fifonames.h"
-#include "comm/listener.h"
+#include "comm/transport/fifo.h"
+#include "comm/transport/fifopair.h"
+#include "comm/transport/fifonames.h"
+#include "comm/server/listener.h"
 #include "tests/comm/pipe_fixture.h"
 #include "tests/support/fake_clock.h"
 

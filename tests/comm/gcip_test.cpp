@@ -1,4 +1,4 @@
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "tests/support/gcip_vectors.h"

@@ -3,12 +3,12 @@
 // answers the codes a device asks of its controller, and a discovery object.
 #pragma once
 
-#include "comm/cliendev.h"
-#include "comm/clientcontroller.h"
+#include "comm/link/cliendev.h"
+#include "comm/link/clientcontroller.h"
 #include "foundation/event.h"
-#include "comm/clientbindery.h"
-#include "comm/controller.h"
-#include "comm/stream.h"
+#include "comm/discovery/clientbindery.h"
+#include "comm/link/controller.h"
+#include "comm/transport/stream.h"
 
 #include <algorithm>
 #include <cstdio>

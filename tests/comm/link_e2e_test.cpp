@@ -2,8 +2,8 @@
 // child process, the client's controller and device in this process, TCP on
 // the loopback of a private network namespace, or the named pipes of a
 // temporary directory.
-#include "comm/cliendev.h"
-#include "comm/unixclientcontroller.h"
+#include "comm/link/cliendev.h"
+#include "comm/link/unixclientcontroller.h"
 #include "tests/comm/link_fixture.h"
 
 #include <cstdlib>

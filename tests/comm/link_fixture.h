@@ -5,7 +5,7 @@
 // what reaches them.
 #pragma once
 
-#include "comm/clientcontroller.h"
+#include "comm/link/clientcontroller.h"
 #include "tests/comm/link_doubles.h"
 #include "foundation/clock.h"
 #include "foundation/configmgr.h"

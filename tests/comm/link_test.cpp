@@ -1,11 +1,11 @@
 // The client device, its alert loop and the controllers, in-process: poll
 // group upkeep, link state, alert splitting, the sign-on, the deferred close
 // of a lost server and the controller's own codes.
-#include "comm/alertloop.h"
-#include "comm/clientcontroller.h"
-#include "comm/gcip.h"
-#include "comm/message.h"
-#include "comm/transact.h"
+#include "comm/link/alertloop.h"
+#include "comm/link/clientcontroller.h"
+#include "comm/protocols/gcip.h"
+#include "comm/request/message.h"
+#include "comm/request/transact.h"
 #include "foundation/clock.h"
 #include "foundation/dispatch.h"
 #include "foundation/globals.h"

@@ -1,10 +1,10 @@
 // The four-step network login: the client device's steps against the stand-in
 // server's half in the same process, through a channel whose peer is the
 // server's login object.
-#include "comm/gcip.h"
-#include "comm/login.h"
-#include "comm/qormd5.h"
-#include "comm/securepacket.h"
+#include "comm/protocols/gcip.h"
+#include "comm/link/login.h"
+#include "comm/packets/qormd5.h"
+#include "comm/packets/securepacket.h"
 #include "foundation/configmgr.h"
 #include "server/serverlogin.h"
 #include "tests/comm/link_doubles.h"

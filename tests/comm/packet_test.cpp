@@ -1,5 +1,5 @@
-#include "comm/qormd5.h"
-#include "comm/securepacket.h"
+#include "comm/packets/qormd5.h"
+#include "comm/packets/securepacket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "comm/gcip.h"
-#include "comm/partables.h"
-#include "comm/smartparams.h"
+#include "comm/protocols/gcip.h"
+#include "comm/tables/partables.h"
+#include "comm/parsers/smartparams.h"
 #include "foundation/configmgr.h"
 #include "tests/support/product_dir.h"
 

@@ -1,5 +1,5 @@
-#include "comm/protocol.h"
-#include "comm/smartparams.h"
+#include "comm/engine/protocol.h"
+#include "comm/parsers/smartparams.h"
 
 #include <gtest/gtest.h>
 

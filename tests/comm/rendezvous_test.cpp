@@ -1,10 +1,10 @@
 // The pipe rendezvous across two real processes: the client's steps against
 // the library's FifoListener, or against a hand-made server end.
-#include "comm/fifo.h"
-#include "comm/fifoclient.h"
-#include "comm/fifolistener.h"
-#include "comm/fifonames.h"
-#include "comm/fifopair.h"
+#include "comm/transport/fifo.h"
+#include "comm/transport/fifoclient.h"
+#include "comm/server/fifolistener.h"
+#include "comm/transport/fifonames.h"
+#include "comm/transport/fifopair.h"
 #include "foundation/list.h"
 #include "foundation/rlock.h"
 #include "tests/comm/pipe_fixture.h"

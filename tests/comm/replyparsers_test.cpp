@@ -1,7 +1,7 @@
 // One table per family of reply parsers: each case is a parser, its state
 // before, and a sequence of replies with the result, the new reply text and
 // the events each one must raise.
-#include "comm/smartparams.h"
+#include "comm/parsers/smartparams.h"
 #include "foundation/event.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "comm/saltcost.h"
+#include "comm/link/saltcost.h"
 
 #include <gtest/gtest.h>
 

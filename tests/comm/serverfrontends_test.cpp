@@ -1,11 +1,11 @@
 // The stand-in server's front ends for real: its pipe server against the
 // client's rendezvous steps, its discovery responder on 0.0.0.0 against the
 // client's broadcast, each end in its own process.
-#include "comm/binderyloop.h"
-#include "comm/fifoclient.h"
-#include "comm/fifonames.h"
-#include "comm/unixbinderyentry.h"
-#include "comm/unixclientbindery.h"
+#include "comm/discovery/binderyloop.h"
+#include "comm/transport/fifoclient.h"
+#include "comm/transport/fifonames.h"
+#include "comm/discovery/unixbinderyentry.h"
+#include "comm/discovery/unixclientbindery.h"
 #include "foundation/clock.h"
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"

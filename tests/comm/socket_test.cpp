@@ -1,7 +1,7 @@
 // Real loopback sockets; each case runs in its own network namespace, so the
 // configured ports are free.
-#include "comm/tcpsocket.h"
-#include "comm/udpsocket.h"
+#include "comm/transport/tcpsocket.h"
+#include "comm/transport/udpsocket.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Sockets with a real configuration manager and error log in a temporary
 // product directory: configured ports, the network switch, logged texts.
-#include "comm/tcpsocket.h"
-#include "comm/udpsocket.h"
+#include "comm/transport/tcpsocket.h"
+#include "comm/transport/udpsocket.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "tests/support/fake_clock.h"

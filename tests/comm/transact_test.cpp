@@ -1,5 +1,5 @@
-#include "comm/message.h"
-#include "comm/transact.h"
+#include "comm/request/message.h"
+#include "comm/request/transact.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The turn-off script written by a device when the UPS is told to turn off:
 // exact bytes and mode, the signalling type that asks for it, refused values
 // and failures, with a real configuration and error log.
-#include "comm/turnoffscript.h"
+#include "comm/link/turnoffscript.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "tests/comm/device_fakes.h"

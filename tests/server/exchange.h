@@ -3,7 +3,7 @@
 // text the real client sends.
 #pragma once
 
-#include "comm/gcip.h"
+#include "comm/protocols/gcip.h"
 #include "server/servercore.h"
 
 #include <gtest/gtest.h>
