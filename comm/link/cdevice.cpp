@@ -236,6 +236,10 @@ int CommDevice::RunMessages(List* messages, int code) {
     if (linkState_ == kServerLost) return kServerLost;
     if (!messages) return rc::Ok;
     int result = rc::Ok;
+    // A reply accepted with events (6) is an answer like any other: the run
+    // goes on to the group's next message and ends with 6 when nothing
+    // failed, so a later item is never left unasked.
+    bool raised = false;
     for (Node* n = messages->GetHead(); n && result == rc::Ok; n = n->GetNext()) {
         auto* m = static_cast<Message*>(n->GetData());
         if (!m) continue;
@@ -256,13 +260,18 @@ int CommDevice::RunMessages(List* messages, int code) {
         // A reply the protocol could not take fails the exchange, whether it
         // says so in the message or only in its result.
         if (m->GetError() == rc::Ok && processed != rc::Ok && processed != rc::EventsRaised) m->SetError(processed);
-        if (m->GetError() != rc::Ok)
+        if (m->GetError() == rc::EventsRaised) raised = true;
+        if (m->GetError() != rc::Ok && m->GetError() != rc::EventsRaised)
             result = m->GetError();
         else if (added.Count() > 0)
             result = RunMessages(&added, -1);
+        if (result == rc::EventsRaised) {
+            raised = true;
+            result = rc::Ok;
+        }
         added.ClearAndDelete();
     }
-    return result;
+    return result == rc::Ok && raised ? static_cast<int>(rc::EventsRaised) : result;
 }
 
 int CommDevice::WriteTurnOffScript(Message* message) {

@@ -104,6 +104,9 @@ public:
     void SetStepReply(const char* reply);
     int GetWrapped() const { return wrapped_; }
     void SetWrapped(int wrapped) { wrapped_ = wrapped; }
+    // Steps ("-") a stepped set of this group has sent so far.
+    int GetSteps() const { return steps_; }
+    void SetSteps(int steps) { steps_ = steps; }
 
     // True when an item of kind itemKind may join a group of kind groupKind.
     static bool KindFits(int groupKind, int itemKind);
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<ListIterator> itemCursor_;
     OwnedText stepReply_;
     int wrapped_ = 0;
+    int steps_ = 0;
     int status_ = 0;
     int result_ = 0;
 };

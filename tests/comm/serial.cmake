@@ -1,0 +1,4 @@
+pelorin_add_test(test_comm_serova LABEL comm
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/simpleprotocol_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/serova_test.cpp
+  LIBS comm)
