@@ -2,3 +2,6 @@ pelorin_add_test(test_comm_serova LABEL comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/simpleprotocol_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/serova_test.cpp
   LIBS comm)
+pelorin_add_test(test_comm_serial LABEL comm
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/serialdev_test.cpp
+  LIBS comm)

@@ -22,6 +22,8 @@ struct SimUps {
     std::string inside;                                   // put after its first character
     bool silent = false;
     bool stepAlert = false; // answer a step with "|" first, as a UPS does
+    std::string stepAnswer = "OK";
+    bool stepMute = false;  // take steps without answering
     std::string out;                                      // bytes for the device
     std::vector<std::string> commands;                    // what it was asked, in order
     std::vector<long long> commandAt;                     // when
@@ -51,6 +53,10 @@ struct SimUps {
         if (doubled_ && c == doubledLetter_) {
             doubled_ = false;
             Log(std::string(2, c), nowMs);
+            if (raw.count(c)) {
+                if (!silent) out += raw[c];
+                return;
+            }
             Answer(nowMs - doubledAt_ > 1000 ? "OK" : "NA");
             return;
         }
@@ -74,9 +80,12 @@ struct SimUps {
             if (l != lists.end()) {
                 size_t& i = at[lastRead_];
                 i = (i + 1) % l->second.size();
-                return Answer(stepAlert ? "|OK" : "OK");
+                if (stepMute) return;
+                return Answer(stepAlert ? "|" + stepAnswer : stepAnswer);
             }
             if (texts.count(lastRead_)) {
+                commands.pop_back(); // logged whole once its 8 columns came
+                commandAt.pop_back();
                 entering_ = true;
                 entry_.clear();
                 return;
