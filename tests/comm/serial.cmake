@@ -8,3 +8,6 @@ pelorin_add_test(test_comm_serial LABEL comm
 pelorin_add_test(test_comm_serial_pty LABEL comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/serial_pty_test.cpp
   LIBS comm)
+pelorin_add_test(test_comm_schedule LABEL comm
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/shutdownevent_test.cpp
+  LIBS comm)

@@ -1,0 +1,193 @@
+#include "comm/server/shutdownevent.h"
+
+#include "foundation/errlogger.h"
+#include "foundation/globals.h"
+#include "foundation/tattribute.h"
+#include "foundation/timermgr.h"
+
+#include <cstdio>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// The fields of a value, split at "," with empty fields skipped.
+std::vector<std::string> Fields(const char* value) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (const char* p = value ? value : ""; ; ++p) {
+        if (*p == ',' || *p == '\0') {
+            if (!field.empty()) fields.push_back(field);
+            field.clear();
+            if (*p == '\0') break;
+        } else {
+            field += *p;
+        }
+    }
+    return fields;
+}
+
+void LogInvalid(const char* value) {
+    std::string text = "Invalid shutdown entry in config file: ";
+    text += value ? value : "";
+    LogErrorText(text.c_str(), __FILE__, __LINE__, 0);
+}
+
+// Years as the entry writes them: two digits (below 70 meaning 2000 and
+// later) or years since 1900, as DateObj takes them; a full year such as
+// 2027 is taken as that year, not as the year 3927.
+int EntryYear(int year) { return year >= 1900 ? year - 1900 : year; }
+
+struct Clock3 {
+    int a = 0, b = 0, c = 0;
+};
+
+// "%d:%d:%d" or "%d/%d/%d" into the numbers; the count read.
+int Read3(const std::string& field, const char* format, Clock3& n) {
+    return sscanf(field.c_str(), format, &n.a, &n.b, &n.c);
+}
+
+bool TwoOrThree(int count) { return count == 2 || count == 3; }
+
+} // namespace
+
+ShutdownEvent::ShutdownEvent(const TAttribute* entry) {
+    if (!entry) {
+        SetStatus(rc::NullArgument);
+        return;
+    }
+    const char* word = entry->GetName() ? entry->GetName() : "";
+    int result = rc::BadScheduleKind;
+    if (strcasecmp(word, "Specific") == 0) {
+        kind_ = ShutdownSpecific;
+        result = ParseSpecific(entry->GetValue());
+    } else if (strcasecmp(word, "Daily") == 0) {
+        kind_ = ShutdownDaily;
+        result = ParseDaily(entry->GetValue());
+    } else if (strcasecmp(word, "Monthly") == 0) {
+        kind_ = ShutdownMonthly;
+        result = ParseMonthly(entry->GetValue());
+    }
+    SetStatus(result);
+}
+
+int ShutdownEvent::ParseSpecific(const char* value) {
+    std::vector<std::string> f = Fields(value);
+    if (f.size() < 4) {
+        LogInvalid(value);
+        return rc::BadReply;
+    }
+    // One set of numbers for both moments: a wake-up time without seconds
+    // keeps the shutdown's.
+    Clock3 date, time;
+    int n1 = Read3(f[0], "%d/%d/%d", date);
+    int n2 = Read3(f[1], "%d:%d:%d", time);
+    start_ = std::make_unique<DateTimeObj>(date.a, date.b, EntryYear(date.c), time.a, time.b, time.c);
+    int n3 = Read3(f[2], "%d/%d/%d", date);
+    int n4 = Read3(f[3], "%d:%d:%d", time);
+    end_ = std::make_unique<DateTimeObj>(date.a, date.b, EntryYear(date.c), time.a, time.b, time.c);
+    if (start_->GetStatus() != rc::Ok || end_->GetStatus() != rc::Ok || n1 != 3 || n3 != 3 || !TwoOrThree(n2) ||
+        !TwoOrThree(n4)) {
+        LogInvalid(value);
+        return rc::InvalidValue;
+    }
+    DateTimeObj now;
+    if (start_->IsEarlier(&now) || end_->IsEarlier(&now)) return rc::NotInFuture;
+    return rc::Ok;
+}
+
+int ShutdownEvent::ParseDaily(const char* value) {
+    std::vector<std::string> f = Fields(value);
+    if (f.size() < 4) {
+        LogInvalid(value);
+        return rc::BadReply;
+    }
+    Clock3 t1, t2;
+    int n2 = Read3(f[1], "%d:%d:%d", t1);
+    int n4 = Read3(f[3], "%d:%d:%d", t2);
+    WeekObj day1(f[0].c_str()), day2(f[2].c_str());
+    TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
+    if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
+        time2.GetStatus() != rc::Ok || !TwoOrThree(n2) || !TwoOrThree(n4)) {
+        LogInvalid(value);
+        return rc::InvalidValue;
+    }
+    // The calendar is the timer manager's; a process without one cannot
+    // schedule the entry anyway.
+    if (!gTimerManager) return rc::NotAvailable;
+    start_ = TimerManager::NextWeekly(&day1, &time1);
+    end_ = TimerManager::NextWeekly(&day2, &time2);
+    if (!start_ || !end_) return rc::NotAvailable;
+    if (end_->IsEarlier(start_.get())) {
+        DateObj* d = end_->GetDate();
+        int day = d->GetDay() + 7, month = d->GetMonth(), year = d->GetYear();
+        TimerManager::NormalizeDate(d->DaysInThisMonth(), d->GetMonth(), day, month, year);
+        d->SetDay(day);
+        d->SetMonth(month);
+        d->SetYear(year);
+    }
+    return rc::Ok;
+}
+
+int ShutdownEvent::ParseMonthly(const char* value) {
+    std::vector<std::string> f = Fields(value);
+    if (f.size() < 4) {
+        LogInvalid(value);
+        return rc::BadReply;
+    }
+    Clock3 t1, t2;
+    int n2 = Read3(f[1], "%d:%d:%d", t1);
+    int n4 = Read3(f[3], "%d:%d:%d", t2);
+    WeekObj day1(f[0].c_str()), day2(f[2].c_str());
+    TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
+    // Checked as a weekly entry is: a day or time out of range would
+    // otherwise be reckoned as Sunday or midnight without a word.
+    if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
+        time2.GetStatus() != rc::Ok || !TwoOrThree(n2) || !TwoOrThree(n4)) {
+        LogInvalid(value);
+        return rc::InvalidValue;
+    }
+    if (!gTimerManager) return rc::NotAvailable;
+    start_ = TimerManager::NextMonthly(&day1, &time1);
+    end_ = TimerManager::NextMonthly(&day2, &time2);
+    if (!start_ || !end_) return rc::NotAvailable;
+    if (end_->IsEarlier(start_.get())) {
+        DateObj* d = end_->GetDate();
+        int month = d->GetMonth() + 1, year = d->GetYear();
+        if (month > 12) {
+            month = 1;
+            ++year;
+        }
+        d->SetMonth(month);
+        d->SetYear(year);
+        // The first days of a month exist in every month; kept safe all
+        // the same.
+        int last = d->DaysInMonth(month, year);
+        if (d->GetDay() > last) d->SetDay(last);
+    }
+    return rc::Ok;
+}
+
+int ShutdownEvent::Precedes(const ShutdownEvent* other) const {
+    if (!other || !GetStartDate() || !GetStartTime()) return 0;
+    DateTimeObj now;
+    if (!now.IsEarlier(start_.get())) return 0;
+    if (kind_ == other->kind_) {
+        if (!other->GetStartDate() || !other->GetStartTime()) return 0;
+        if (GetStartDate()->IsEarlier(other->GetStartDate())) return 1;
+        return GetStartDate()->IsSameDate(other->GetStartDate()) &&
+                       GetStartTime()->IsEarlier(other->GetStartTime())
+                   ? 1
+                   : 0;
+    }
+    const ShutdownEvent* a = kind_ < other->kind_ ? this : other;
+    const ShutdownEvent* b = a == this ? other : this;
+    if (!a->GetStartDate() || !a->GetStartTime() || !b->GetEndDate() || !b->GetEndTime()) return 0;
+    int r = a->GetStartDate()->IsEarlier(b->GetEndDate()) ||
+                    (a->GetStartDate()->IsSameDate(b->GetEndDate()) &&
+                     a->GetStartTime()->IsEarlier(b->GetEndTime()))
+                ? 1
+                : 0;
+    return a == this ? r : !r;
+}
