@@ -64,6 +64,17 @@ bool IsSafeScriptValue(const char* text) {
     return true;
 }
 
+std::string ScriptWord(const char* text) {
+    if (IsSafeScriptValue(text)) return text;
+    std::string word = "'";
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == '\'') word += "'\\''";
+        else word += *p;
+    }
+    word += "'";
+    return word;
+}
+
 TurnOffScriptSettings ReadTurnOffScriptSettings() {
     TurnOffScriptSettings s;
     s.file = ReadSetting(turnoffcode::CutPowerFile);
@@ -79,26 +90,31 @@ TurnOffScriptSettings ReadTurnOffScriptSettings() {
 
 std::string TurnOffScriptText(const TurnOffScriptSettings& s, const char* command) {
     std::string text = "#!/bin/sh\n";
-    text += s.directory + "/cutpower " + s.portName + " " + s.cableType + " " + (command ? command : "");
+    text += s.directory + "/cutpower " + s.portName + " " + s.cableType + " " + ScriptWord(command);
     text.push_back('\0');
     return text;
 }
 
 int WriteTurnOffScriptFile(const TurnOffScriptSettings& s, const char* command) {
-    // Every value becomes a word of a command line run as root: anything the
-    // shell could read as more than one plain word is refused.
+    // Every value becomes a word of a command line run as root: a setting
+    // the shell could read as more than one plain word is refused. The
+    // command holds the UPS's own command bytes, whatever they are: it is
+    // quoted instead, and only an empty one (nothing to send) is refused.
     const struct {
         const char* name;
         const char* value;
     } values[] = {{"CutPowerPath", s.directory.c_str()},
                   {"PortName", s.portName.c_str()},
-                  {"CableType", s.cableType.c_str()},
-                  {"command", command}};
+                  {"CableType", s.cableType.c_str()}};
     for (const auto& v : values) {
         if (!IsSafeScriptValue(v.value)) {
             Log("**NOTE** UNSAFE %s FOR THE TURN-OFF SCRIPT. UPS WILL NOT TURN OFF!", v.name, 0);
             return rc::InvalidValue;
         }
+    }
+    if (!command || !*command) {
+        Log("**NOTE** UNSAFE %s FOR THE TURN-OFF SCRIPT. UPS WILL NOT TURN OFF!", "command", 0);
+        return rc::InvalidValue;
     }
 
     // The temporary sits beside the script so the rename stays on one file

@@ -26,12 +26,19 @@ bool IsSafeScriptValue(const char* text);
 // when it is set and not empty, else "/usr/lib/pelorin".
 TurnOffScriptSettings ReadTurnOffScriptSettings();
 
+// The text as one word of a /bin/sh command line: as it stands when it is
+// safe, else single-quoted (a quote inside written '\''), so the shell hands
+// over exactly its bytes.
+std::string ScriptWord(const char* text);
+
 // "#!/bin/sh\n<directory>/cutpower <port> <cable> <command>" and the
-// terminating NUL, which is part of the file.
+// terminating NUL, which is part of the file. The command is a ScriptWord.
 std::string TurnOffScriptText(const TurnOffScriptSettings& settings, const char* command);
 
 // Writes the script with mode 0555 through a temporary file in the same
 // directory and a rename, so a half-written executable never exists.
-// 0; 112 when a value is not safe for the script; 7 when the file cannot be
-// made; 10 when writing or renaming fails. Every failure is logged.
+// 0; 112 when the directory, port or cable is not safe for the script, or
+// the command is empty; 7 when the file cannot be made; 10 when writing or
+// renaming fails. Every failure is logged. A command with other characters
+// (the UPS's own command bytes) is quoted, not refused.
 int WriteTurnOffScriptFile(const TurnOffScriptSettings& settings, const char* command);

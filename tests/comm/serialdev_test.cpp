@@ -5,9 +5,12 @@
 #include "comm/link/serialdev.h"
 #include "comm/protocols/serova.h"
 #include "comm/transport/serialport.h"
+#include "foundation/configmgr.h"
+#include "foundation/errlogger.h"
 #include "foundation/event.h"
 #include "tests/comm/serial_fakes.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -350,6 +353,30 @@ TEST_F(SerialDeviceTest, ItemsTheUpsHasNoCommandForAreNotSent) {
     char out[16];
     EXPECT_EQ(device->Get(7003, out, sizeof out), 116);
     EXPECT_EQ(device->Get(5007, out, sizeof out), 32); // not in the smart table
+    EXPECT_EQ(line->written, before);
+}
+
+TEST_F(SerialDeviceTest, TurnOffCommandsGoIntoTheScriptNotOnTheLine) {
+    TempProductDir dir;
+    const std::string script = dir.File("cutpower.cmd");
+    dir.Write("pelorin.ini", "[ Ups ]\n SignallingType = SMART\n PortName = /dev/ttyS1\n CableType = Normal\n"
+                             "[ Shutdown ]\n CutPowerFile = " + script + "\n CutPowerPath = /opt/ups\n");
+    IniConfigManager config(dir.File("pelorin.ini").c_str());
+    ErrorLogger logger;
+    ASSERT_EQ(Start(), 0);
+    const std::string before = line->written;
+    struct Case {
+        int code;
+        const char* value;
+        std::string word;
+    };
+    for (const Case& c : {Case{403, nullptr, "KK"}, Case{404, "", "UUS"}, Case{407, "0 1", "'@0 1'"}}) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(device->Set(c.code, c.value), 0);
+        std::string expected = "#!/bin/sh\n/opt/ups/cutpower /dev/ttyS1 Normal " + c.word;
+        expected.push_back('\0');
+        EXPECT_EQ(ReadWholeFile(script), expected);
+    }
     EXPECT_EQ(line->written, before);
 }
 

@@ -171,10 +171,6 @@ TEST_F(TurnOffTest, UnsafeValuesAreRefusedAndLogged) {
         {with([](Settings& s) { s.cable = "a|b"; }), "UUS", "CableType"},
         {with([](Settings& s) { s.path = "/opt/my dir"; }), "UUS", "CutPowerPath"},
         {with([](Settings& s) { s.path = "/opt/`id`"; }), "UUS", "CutPowerPath"},
-        {Settings(), "K`id`", "command"},
-        {Settings(), "K;K", "command"},
-        {Settings(), "K\"", "command"},
-        {Settings(), "K'", "command"},
         {Settings(), "", "command"},
     };
     for (const Case& c : cases) {
@@ -223,7 +219,36 @@ TEST_F(TurnOffTest, WithoutALoggerFailuresStillReachTheCaller) {
     Configure(s);
     logger.reset();
     EXPECT_EQ(device->Set(404, "UUS"), rc::OpenFailed);
-    EXPECT_EQ(device->Set(404, "K K"), rc::InvalidValue);
+    EXPECT_EQ(device->Set(404, ""), rc::InvalidValue);
+}
+
+// The UPS's own command bytes, whatever they are, reach cutpower exactly as
+// one argument when /bin/sh runs the script.
+TEST_F(TurnOffTest, CommandBytesAreQuotedAndReachCutpowerExactly) {
+    mkdir(dir.File("bin").c_str(), 0755);
+    const std::string args = dir.File("args");
+    dir.Write("bin/cutpower", "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" + args + "'\n");
+    chmod(dir.File("bin/cutpower").c_str(), 0755);
+    Settings s;
+    s.path = dir.File("bin");
+    Configure(s);
+    const std::string pwned = dir.File("pwned");
+    const std::string cases[] = {
+        "UUS", "KK", "@000", "K`id`", "K;K", "K\"", "K'", "''", "a b", "$(touch " + pwned + ")", "K\n;K", "\x1a\x01",
+        "\\", "*", "@12 34",
+    };
+    for (const std::string& command : cases) {
+        SCOPED_TRACE(command);
+        unlink(args.c_str());
+        ASSERT_EQ(device->Set(404, command.c_str()), 0);
+        EXPECT_EQ(system(("/bin/sh " + script).c_str()), 0);
+        std::string got = ReadWholeFile(args);
+        EXPECT_EQ(got, std::string("/dev/ttyS1") + '\0' + "Normal" + '\0' + command + '\0');
+        EXPECT_FALSE(Exists(pwned));
+    }
+    EXPECT_EQ(ScriptWord("UUS"), "UUS");
+    EXPECT_EQ(ScriptWord("K'"), "'K'\\'''");
+    EXPECT_TRUE(peer->sent.empty());
 }
 
 } // namespace
