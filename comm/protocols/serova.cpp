@@ -21,7 +21,7 @@ const AlertEvent kAlertEvents[] = {
     {'$', 202, 312}, // line restored
     {'%', 201, 307}, // battery low
     {'+', 201, 308}, // battery no longer low
-    {'|', 223, 223}, // a setting changed (AsyncNotice)
+    {'|', SerovaProtocol::AsyncNotice, SerovaProtocol::AsyncNotice},
 };
 
 void SetResult(int* result, int value) {
@@ -111,7 +111,7 @@ List* SerovaProtocol::BuildMessages(int kind, int code, const char* value, int* 
 
 List* SerovaProtocol::BuildTextSetMessages(int code, const char* value, int* result) {
     PollParam* d = GetDescriptor(code);
-    PollParam* entry = GetDescriptor(kTextEntryCode);
+    PollParam* entry = GetDescriptor(TextValueEntry);
     if (!d || !entry) {
         SetResult(result, rc::NoDescriptor);
         return nullptr;
@@ -124,7 +124,7 @@ List* SerovaProtocol::BuildTextSetMessages(int code, const char* value, int* res
     snprintf(columns, sizeof columns, "%8s", value);
     auto* list = new List;
     list->Append(NewMessage(code, d));
-    Message* text = NewMessage(kTextEntryCode, entry);
+    Message* text = NewMessage(TextValueEntry, entry);
     text->SetCommand((std::string("-") + columns).c_str());
     list->Append(text);
     list->Append(NewMessage(code, d));
@@ -172,7 +172,7 @@ int SerovaProtocol::PrepareMessage(Message* m) {
     if (!m) return rc::NullArgument;
     PollParam* d = GetDescriptor(m->GetCode());
     if (!d) return rc::UnknownItem;
-    if (m->GetCode() == kTextEntryCode) {
+    if (m->GetCode() == TextValueEntry) {
         const char* value = m->GetValue() ? m->GetValue() : "";
         if (!FitsColumns(value)) return rc::InvalidValue;
         char columns[kTextColumns + 1];

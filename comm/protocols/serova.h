@@ -14,7 +14,8 @@ public:
     // Item codes with a role in the sequences.
     enum : int {
         kStepCode = 20,        // "-": moves a setting to its next value
-        kTextEntryCode = 7001, // "-" followed by an 8-column text
+        AsyncNotice = 223,     // raised by "|": a setting of the UPS changed
+        TextValueEntry = 7001, // "-" followed by an 8-column text
     };
     // Columns of a text setting in the UPS.
     static constexpr size_t kTextColumns = 8;

@@ -277,6 +277,15 @@ TEST_F(SerovaTest, SetReplyWithoutReadBackIsCheckedByTheParser) {
     EXPECT_EQ(p.ProcessReply(m, &events, nullptr), 15);
     // Items are not touched by a set's replies.
     EXPECT_EQ(g.FindItem(402)->GetError(), 0);
+
+    TransactionGroup k(txkind::Set);
+    k.AddItem(new TransactionItem(txkind::Set, 403, "1"));
+    ASSERT_EQ(p.BuildRequests(&k), 0);
+    CurrentGroupScope doubled(&p, &k);
+    auto* kk = static_cast<Message*>(k.GetMessageList()->First());
+    EXPECT_STREQ(kk->GetCommand(), "KK");
+    kk->SetReply("NA\r\n");
+    EXPECT_EQ(p.ProcessReply(kk, &events, nullptr), 16);
 }
 
 TEST_F(SerovaTest, StepReadBackMismatchRequeuesRereadStepAndCheck) {
