@@ -5,7 +5,10 @@
 #include "foundation/tattribute.h"
 #include "foundation/timermgr.h"
 
-#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -43,9 +46,33 @@ struct Clock3 {
     int a = 0, b = 0, c = 0;
 };
 
-// "%d:%d:%d" or "%d/%d/%d" into the numbers; the count read.
-int Read3(const std::string& field, const char* format, Clock3& n) {
-    return sscanf(field.c_str(), format, &n.a, &n.b, &n.c);
+// Up to three numbers separated by sep, read as "%d<sep>%d<sep>%d" reads
+// them (a number out of int's range is clamped rather than left to
+// sscanf); the count read, -1 for a field with nothing but blanks.
+int Read3(const std::string& field, char sep, Clock3& n) {
+    int* slots[3] = {&n.a, &n.b, &n.c};
+    const char* p = field.c_str();
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (*p != sep) break;
+            ++p;
+        }
+        char* end = nullptr;
+        errno = 0;
+        long v = strtol(p, &end, 10);
+        if (end == p) {
+            if (i == 0) {
+                while (isspace(static_cast<unsigned char>(*p))) ++p;
+                return *p ? 0 : -1;
+            }
+            break;
+        }
+        *slots[i] = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+        ++count;
+        p = end;
+    }
+    return count;
 }
 
 bool TwoOrThree(int count) { return count == 2 || count == 3; }
@@ -81,11 +108,11 @@ int ShutdownEvent::ParseSpecific(const char* value) {
     // One set of numbers for both moments: a wake-up time without seconds
     // keeps the shutdown's.
     Clock3 date, time;
-    int n1 = Read3(f[0], "%d/%d/%d", date);
-    int n2 = Read3(f[1], "%d:%d:%d", time);
+    int n1 = Read3(f[0], '/', date);
+    int n2 = Read3(f[1], ':', time);
     start_ = std::make_unique<DateTimeObj>(date.a, date.b, EntryYear(date.c), time.a, time.b, time.c);
-    int n3 = Read3(f[2], "%d/%d/%d", date);
-    int n4 = Read3(f[3], "%d:%d:%d", time);
+    int n3 = Read3(f[2], '/', date);
+    int n4 = Read3(f[3], ':', time);
     end_ = std::make_unique<DateTimeObj>(date.a, date.b, EntryYear(date.c), time.a, time.b, time.c);
     if (start_->GetStatus() != rc::Ok || end_->GetStatus() != rc::Ok || n1 != 3 || n3 != 3 || !TwoOrThree(n2) ||
         !TwoOrThree(n4)) {
@@ -104,8 +131,8 @@ int ShutdownEvent::ParseDaily(const char* value) {
         return rc::BadReply;
     }
     Clock3 t1, t2;
-    int n2 = Read3(f[1], "%d:%d:%d", t1);
-    int n4 = Read3(f[3], "%d:%d:%d", t2);
+    int n2 = Read3(f[1], ':', t1);
+    int n4 = Read3(f[3], ':', t2);
     WeekObj day1(f[0].c_str()), day2(f[2].c_str());
     TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
     if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
@@ -137,8 +164,8 @@ int ShutdownEvent::ParseMonthly(const char* value) {
         return rc::BadReply;
     }
     Clock3 t1, t2;
-    int n2 = Read3(f[1], "%d:%d:%d", t1);
-    int n4 = Read3(f[3], "%d:%d:%d", t2);
+    int n2 = Read3(f[1], ':', t1);
+    int n4 = Read3(f[3], ':', t2);
     WeekObj day1(f[0].c_str()), day2(f[2].c_str());
     TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
     // Checked as a weekly entry is: a day or time out of range would

@@ -125,6 +125,8 @@ TEST_F(ShutdownEventTest, BadEntriesAreRefusedAndLogged) {
         {"Specific", "2/29/99,17:30,3/1/99,8:00", 112}, // no leap day in 1999
         {"Specific", "12/24/99,24:00,12/25/99,8:00", 112},
         {"Specific", "13/1/99,1:00,12/25/99,8:00", 112},
+        {"Specific", "12/24/99,99999999999999999999:30,12/25/99,8:00", 112},
+        {"Specific", "12/24/99, ,12/25/99,8:00", 112},
         {"Daily", "FRI,18:00,MONDAY,7:00", 112},
         {"Daily", "FRIDAY,25:00,MONDAY,7:00", 112},
         {"Daily", "FRIDAY,18,MONDAY,7:00", 112},
