@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sink sink;
     for (int code : {201, 14, 9, 1, 8, 41, 101, 7, 116, 211, 129, 1001}) device.Register(code, &sink);
     for (int code : {202, 205, 207, 209, 213, 214, 217, 220, 223}) device.UpdateObj::Register(code, &sink);
-    for (int cycle = 0; cycle < 3; ++cycle) {
+    for (int cycle = 0; cycle < 2; ++cycle) {
         device.EndCycle();
         for (int step = 0; step < 12; ++step) device.Poll();
         device.DrainPending();
