@@ -18,8 +18,9 @@ namespace {
 const std::string kProgram = HOSTSORT_PROGRAM;
 
 std::string MachineDef(const struct utsname& u) {
-    return std::string("sysname  = ") + u.sysname + "\nnodename = " + u.nodename + "\nrelease  = " + u.release +
-           "\nversion  = " + u.version + "\nmachine  = " + u.machine + "\n";
+    return std::string("sysname  = ") + u.sysname + "\nnodename = " + u.nodename +
+           "\nrelease  = " + u.release + "\nversion  = " + u.version + "\nmachine  = " + u.machine +
+           "\n";
 }
 
 struct utsname ThisMachine() {
@@ -55,7 +56,8 @@ protected:
     void SetUp() override {
         work = dir.Path() + "/work";
         io = dir.Path() + "/io";
-        for (const std::string& d : {work, io}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+        for (const std::string& d : {work, io})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
     }
 
     ProgramRun Run(const std::function<int()>& setup = nullptr) {
@@ -64,7 +66,8 @@ protected:
 
     // Whether the namespaces can be made here; under CI they must be.
     bool NamespacesAvailable(int flags) {
-        ProgramRun probe = RunProgram({"/bin/true"}, work, io, "", {}, [flags] { return EnterNamespaces(flags); });
+        ProgramRun probe =
+            RunProgram({"/bin/true"}, work, io, "", {}, [flags] { return EnterNamespaces(flags); });
         if (probe.status == 0) return true;
         EXPECT_FALSE(UnderCi()) << "no private namespace can be made here";
         return false;
@@ -121,15 +124,16 @@ TEST_F(HostsortTest, AFileThatCannotBeWrittenGivesStatusOne) {
         std::string blocker; // a directory made where a file must go
         bool noRoom;         // no file may grow
         std::string err;
-        bool machineDef;     // machine_def written whole
-        bool indicator;      // LINUX made
+        bool machineDef; // machine_def written whole
+        bool indicator;  // LINUX made
     };
     const std::vector<Case> cases = {
-        {"machine_def is a directory", "machine_def", false, "sys_def_file fopen failure : Is a directory\n", false,
+        {"machine_def is a directory", "machine_def", false,
+         "sys_def_file fopen failure : Is a directory\n", false, true},
+        {"the indicator is a directory", "LINUX", false,
+         "open failure making system indicator : Is a directory\n", true, false},
+        {"no room to write", "", true, "sys_def_file write failure : File too large\n", false,
          true},
-        {"the indicator is a directory", "LINUX", false, "open failure making system indicator : Is a directory\n",
-         true, false},
-        {"no room to write", "", true, "sys_def_file write failure : File too large\n", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +204,8 @@ TEST(HostsortRules, TypeNamesFromTheUpperCasedTexts) {
     ASSERT_NE(stat("/kernel/drv/asy.conf", &st), 0);
     ASSERT_NE(stat("/usr/bin/oslevel", &st), 0);
     for (const Case& c : cases)
-        EXPECT_EQ(DetermineOSType(c.sysname, c.release, c.version, c.sysinfo), c.type) << c.sysname << c.sysinfo;
+        EXPECT_EQ(DetermineOSType(c.sysname, c.release, c.version, c.sysinfo), c.type)
+            << c.sysname << c.sysinfo;
 }
 
 TEST(HostsortRules, SystemFieldsAreCopiedAndUpperCased) {

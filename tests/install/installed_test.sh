@@ -22,7 +22,8 @@ cd "$top/run"
 
 : > "$top/conf/httpd.conf"
 printf '[Screen1]\n[Screen2]\n[Screen3]\n[Message5]\nwritten\n[Screen4]\ndone\n' > language.txt
-out=$(printf 'c\n%s\n%s\n' "$top/conf" "$top/prod" | TERM=dumb "$top/usr/bin/srvsh") || fail "srvsh ended with status $?"
+out=$(printf 'c\n%s\n%s\n' "$top/conf" "$top/prod" | TERM=dumb "$top/usr/bin/srvsh") \
+  || fail "srvsh ended with status $?"
 [ "$out" = "$(printf 'written\n\n%s\n\ndone' "$top/prod/srvshutscript")" ] || fail "srvsh said: $out"
 [ "$(stat -c %a "$top/prod/srvshutscript")" = 544 ] || fail "script mode $(stat -c %a "$top/prod/srvshutscript")"
 grep -qx "grep \"^ErrorLog /\" $top/conf/httpd.conf | cut -b 10- > errorlog" "$top/prod/srvshutscript" \

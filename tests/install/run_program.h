@@ -48,18 +48,21 @@ inline bool UnderCi() {
 // The environment is exactly env. setup runs in the child; a non-zero result
 // ends the child with status 120 + that result instead of starting the
 // program.
-inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& cwd, const std::string& ioDir,
-                             const std::string& input, const std::vector<std::string>& env,
+inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& cwd,
+                             const std::string& ioDir, const std::string& input,
+                             const std::vector<std::string>& env,
                              const std::function<int()>& setup = nullptr, int timeoutSeconds = 30) {
     ProgramRun run;
     std::string in = ioDir + "/stdin";
     WriteFileText(in, input);
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string& program = args.at(0);
     std::vector<char*> envp;
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     // Output through pipes, so a limit on file sizes set for the program
     // does not cut what it says.
@@ -77,8 +80,10 @@ inline ProgramRun RunProgram(const std::vector<std::string>& args, const std::st
     }
     if (pid == 0) {
         int i = open(in.c_str(), O_RDONLY);
-        if (i < 0 || dup2(i, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) _exit(126);
-        for (int fd : {i, outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (i < 0 || dup2(i, 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0)
+            _exit(126);
+        for (int fd : {i, outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
+            close(fd);
         if (setup) {
             int r = setup();
             if (r != 0) _exit(120 + r);

@@ -56,8 +56,12 @@ const std::string kScreen4 = "All done.\n" + kLongLine + "\n";
 std::string WithExtra(const std::string& section, const std::string& extra) {
     return section + "\n" + extra + "\n\n";
 }
-std::string Message4(const std::string& path) { return WithExtra("Not found:\n", path); }
-std::string Message5(const std::string& path) { return WithExtra("Stop script written:\n", path); }
+std::string Message4(const std::string& path) {
+    return WithExtra("Not found:\n", path);
+}
+std::string Message5(const std::string& path) {
+    return WithExtra("Stop script written:\n", path);
+}
 
 // The stop script as it must be written, given how it names the
 // configuration file outside backquotes and inside them.
@@ -102,7 +106,9 @@ std::string ExpectedScript(const std::string& conf, const std::string& inner) {
     return out;
 }
 // For a path that needs no quoting: both as typed.
-std::string ExpectedScript(const std::string& conf) { return ExpectedScript(conf, conf); }
+std::string ExpectedScript(const std::string& conf) {
+    return ExpectedScript(conf, conf);
+}
 
 std::set<std::string> Entries(const std::string& dir) {
     std::set<std::string> names;
@@ -138,14 +144,16 @@ protected:
         io = dir.Path() + "/io";
         conf = dir.Path() + "/conf";
         prod = dir.Path() + "/prod";
-        for (const std::string& d : {work, io, conf, prod}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+        for (const std::string& d : {work, io, conf, prod})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
         WriteFileText(work + "/language.txt", kLanguage);
         WriteFileText(conf + "/httpd.conf", "ServerRoot /srv\n");
     }
 
     ProgramRun Run(const std::string& input, const std::string& term = "dumb",
                    const std::function<int()>& setup = nullptr) {
-        return RunProgram({kProgram}, work, io, input, {"TERM=" + term, "PATH=/usr/bin:/bin"}, setup);
+        return RunProgram({kProgram}, work, io, input, {"TERM=" + term, "PATH=/usr/bin:/bin"},
+                          setup);
     }
 
     std::string Script() const { return prod + "/srvshutscript"; }
@@ -160,8 +168,9 @@ TEST_F(SrvshTest, WholeDialogueWritesTheScriptByteForByte) {
     std::string input = "  zC\n" + kNowhere + "\n" + conf + "\n" + kNowhere + "\n" + prod + "\n";
     ProgramRun run = Run(input);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, kScreen1 + kScreen2 + Message4(kNowhere + "/httpd.conf") + kScreen2 + kScreen3 +
-                           Message4(kNowhere) + kScreen3 + Message5(Script()) + kScreen4);
+    EXPECT_EQ(run.out, kScreen1 + kScreen2 + Message4(kNowhere + "/httpd.conf") + kScreen2 +
+                           kScreen3 + Message4(kNowhere) + kScreen3 + Message5(Script()) +
+                           kScreen4);
     EXPECT_EQ(ReadFileText(Script()), ExpectedScript(conf + "/httpd.conf"));
     EXPECT_EQ(FileMode(Script()), 0544);
     EXPECT_EQ(run.err, "");
@@ -173,8 +182,8 @@ TEST_F(SrvshTest, EmptyAnswersStandForTheDefaultDirectories) {
         GTEST_SKIP() << "the default directories exist on this machine";
     ProgramRun run = Run("c\n\n" + conf + "\n\n");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, kScreen1 + kScreen2 + Message4("/etc/httpd/conf/httpd.conf") + kScreen2 + kScreen3 +
-                           Message4("/usr/lib/pelorin") + kScreen3);
+    EXPECT_EQ(run.out, kScreen1 + kScreen2 + Message4("/etc/httpd/conf/httpd.conf") + kScreen2 +
+                           kScreen3 + Message4("/usr/lib/pelorin") + kScreen3);
 }
 
 TEST_F(SrvshTest, ClearsTheScreenThreeTimesWithoutAShell) {
@@ -185,9 +194,11 @@ TEST_F(SrvshTest, ClearsTheScreenThreeTimesWithoutAShell) {
     ASSERT_EQ(clear.status, 0) << clear.err;
     ASSERT_FALSE(clear.out.empty());
     // Nothing on PATH: "clear" looked up by a shell would not be found.
-    ProgramRun run = RunProgram({kProgram}, work, io, "c\n" + conf + "\n" + prod + "\n", {"TERM=xterm", "PATH=/nonexistent"});
+    ProgramRun run = RunProgram({kProgram}, work, io, "c\n" + conf + "\n" + prod + "\n",
+                                {"TERM=xterm", "PATH=/nonexistent"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, clear.out + kScreen1 + clear.out + kScreen2 + kScreen3 + clear.out + Message5(Script()) + kScreen4);
+    EXPECT_EQ(run.out, clear.out + kScreen1 + clear.out + kScreen2 + kScreen3 + clear.out +
+                           Message5(Script()) + kScreen4);
 }
 
 TEST_F(SrvshTest, XStopsOnTheFirstScreen) {
@@ -236,7 +247,8 @@ TEST_F(SrvshTest, AMissingSectionEndsWithStatusOne) {
         bool scriptWritten;
     };
     const std::vector<Case> cases = {
-        {"[Screen1]", false}, {"[Screen2]", false}, {"[Screen3]", false}, {"[Message5]", true}, {"[Screen4]", true},
+        {"[Screen1]", false}, {"[Screen2]", false}, {"[Screen3]", false},
+        {"[Message5]", true}, {"[Screen4]", true},
     };
     for (const Case& c : cases) {
         std::string text = kLanguage;
@@ -268,6 +280,25 @@ TEST_F(SrvshTest, ASectionMayRunToTheEndOfTheFile) {
     ProgramRun run = Run("x");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "last line without endStopped at your request.\n");
+}
+
+TEST_F(SrvshTest, GarbageTextsAndAnswersEndTheDialogue) {
+    // NULs, control bytes and bytes above 127 in the texts and the answers.
+    std::string garbage;
+    unsigned seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        garbage += static_cast<char>(seed >> 16);
+    }
+    WriteFileText(work + "/language.txt", garbage + "\n[Screen1]\n" + garbage +
+                                              "\n[Screen2]\n\x01\n[Message4]\n" + garbage);
+    std::string nul = "c\n" + conf + std::string(1, '\0') + "x\n";
+    ProgramRun run = Run(nul + garbage);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(PathExists(Script()));
+    // The answer with a NUL names no file; it is shown up to the NUL.
+    EXPECT_NE(run.out.find("\x01\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\n" + conf + "\n\n"), std::string::npos);
 }
 
 TEST_F(SrvshTest, AnUnwritableScriptGivesMessage2) {
@@ -339,12 +370,14 @@ protected:
         SrvshTest::SetUp();
         bin = dir.Path() + "/bin";
         root = dir.Path() + "/root";
-        for (const std::string& d : {bin, root, root + "/logs", root + "/run"}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+        for (const std::string& d : {bin, root, root + "/logs", root + "/run"})
+            ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
         std::string grep = PathExists("/usr/bin/grep") ? "/usr/bin/grep" : "/bin/grep";
         std::string rm = PathExists("/usr/bin/rm") ? "/usr/bin/rm" : "/bin/rm";
         auto wrapper = [&](const std::string& name, const std::string& real) {
-            Tool(name, "for a in \"$@\"; do printf '<%s>' \"$a\"; done >> " + dir.Path() + "/" + name +
-                           ".log\necho >> " + dir.Path() + "/" + name + ".log\nexec " + real + " \"$@\"\n");
+            Tool(name, "for a in \"$@\"; do printf '<%s>' \"$a\"; done >> " + dir.Path() + "/" +
+                           name + ".log\necho >> " + dir.Path() + "/" + name + ".log\nexec " +
+                           real + " \"$@\"\n");
         };
         wrapper("grep", grep);
         wrapper("rm", rm);
@@ -371,8 +404,8 @@ protected:
 
     // A configuration with a stand-in server process to stop.
     void WriteConfiguration(const std::string& confDir) {
-        WriteFileText(confDir + "/httpd.conf", "ServerRoot " + root +
-                                                   "\nErrorLog logs/error_log\nPidFile run/httpd.pid\n");
+        WriteFileText(confDir + "/httpd.conf",
+                      "ServerRoot " + root + "\nErrorLog logs/error_log\nPidFile run/httpd.pid\n");
         StopHttpd();
         httpd = fork();
         ASSERT_GE(httpd, 0);
@@ -381,8 +414,10 @@ protected:
             // check never leaves it behind keeping the test runner waiting.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             int null = open("/dev/null", O_RDWR);
-            for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-            for (;;) pause();
+            for (int fd = 0; fd < 3; ++fd)
+                dup2(null, fd);
+            for (;;)
+                pause();
         }
         WriteFileText(root + "/run/httpd.pid", std::to_string(httpd) + "\n");
     }
@@ -394,15 +429,18 @@ protected:
     void RunAndCheck(const std::string& shell, const std::string& configArg) {
         SCOPED_TRACE(shell);
         std::set<std::string> before = Entries(work);
-        ProgramRun run = RunProgram({shell, Script()}, work, io, "", {"PATH=" + bin + ":/usr/bin:/bin", "HOME=/INJhome"});
+        ProgramRun run = RunProgram({shell, Script()}, work, io, "",
+                                    {"PATH=" + bin + ":/usr/bin:/bin", "HOME=/INJhome"});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        std::string grepLog = "<^ErrorLog /><" + configArg + ">\n<^ErrorLog><" + configArg + ">\n<^ServerRoot><" +
-                              configArg + ">\n<^PidFile /><" + configArg + ">\n<^PidFile><" + configArg +
-                              ">\n<^ServerRoot><" + configArg + ">\n<-c><httpd><runtime.run>\n";
+        std::string grepLog = "<^ErrorLog /><" + configArg + ">\n<^ErrorLog><" + configArg +
+                              ">\n<^ServerRoot><" + configArg + ">\n<^PidFile /><" + configArg +
+                              ">\n<^PidFile><" + configArg + ">\n<^ServerRoot><" + configArg +
+                              ">\n<-c><httpd><runtime.run>\n";
         EXPECT_EQ(ReadFileText(dir.Path() + "/grep.log"), grepLog);
-        EXPECT_EQ(ReadFileText(dir.Path() + "/rm.log"),
-                  "<-f><runtime.run>\n<-f><killfile>\n<-f><pid>\n<-f><errorlog>\n<-f><runtime.run>\n");
+        EXPECT_EQ(
+            ReadFileText(dir.Path() + "/rm.log"),
+            "<-f><runtime.run>\n<-f><killfile>\n<-f><pid>\n<-f><errorlog>\n<-f><runtime.run>\n");
         EXPECT_EQ(ReadFileText(dir.Path() + "/sleep.log"), "10\n");
         EXPECT_EQ(ReadFileText(root + "/logs/error_log"),
                   "DATE\nApache Web Server Automated Shutdown Starting:\n"
@@ -418,7 +456,8 @@ protected:
         ASSERT_EQ(ended, httpd) << "the server was not stopped";
         httpd = 0;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-        for (const char* log : {"/grep.log", "/rm.log", "/sleep.log"}) unlink((dir.Path() + log).c_str());
+        for (const char* log : {"/grep.log", "/rm.log", "/sleep.log"})
+            unlink((dir.Path() + log).c_str());
         unlink((root + "/logs/error_log").c_str());
     }
 
@@ -450,9 +489,11 @@ TEST_F(StopScriptRunTest, PathsSpecialToTheShellAreTakenLiterally) {
     };
     const std::string base = dir.Path();
     const std::vector<Case> cases = {
-        {"blanks, quotes, $, backquotes", "web conf 'q' \"dq\" $HOME ${HOME} `touch INJ1` $(touch INJ2) ; touch INJ3 |",
-         false, "", ""},
-        {"a lone backquote", "a`b", false, "'" + base + "/a`b/httpd.conf'", "'" + base + "/a\\`b/httpd.conf'"},
+        {"blanks, quotes, $, backquotes",
+         "web conf 'q' \"dq\" $HOME ${HOME} `touch INJ1` $(touch INJ2) ; touch INJ3 |", false, "",
+         ""},
+        {"a lone backquote", "a`b", false, "'" + base + "/a`b/httpd.conf'",
+         "'" + base + "/a\\`b/httpd.conf'"},
         {"backslashes before specials", "x\\`y\\$z\\\\ \\'", false, "", ""},
         {"a leading dash", "-conf", true, "./-conf/httpd.conf", "./-conf/httpd.conf"},
         {"quotes", "it's'", false, "'" + base + "/it'\\''s'\\''/httpd.conf'",
@@ -463,7 +504,8 @@ TEST_F(StopScriptRunTest, PathsSpecialToTheShellAreTakenLiterally) {
         std::string confDir = (c.relative ? work : base) + "/" + c.name;
         ASSERT_EQ(mkdir(confDir.c_str(), 0755), 0);
         std::string typed = c.relative ? c.name : confDir;
-        std::string configArg = c.relative ? "./" + c.name + "/httpd.conf" : confDir + "/httpd.conf";
+        std::string configArg =
+            c.relative ? "./" + c.name + "/httpd.conf" : confDir + "/httpd.conf";
         for (const std::string& shell : Shells()) {
             WriteConfiguration(confDir);
             unlink(Script().c_str());

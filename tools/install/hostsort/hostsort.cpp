@@ -42,7 +42,8 @@ int MakeMachineDefFile(const struct utsname& name, const char* sysinfo) {
     return written ? 0 : 1;
 }
 
-void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release, char* version, char* sysinfo) {
+void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release, char* version,
+                       char* sysinfo) {
     snprintf(sysname, kSystemFieldSize, "%s", name.sysname);
     snprintf(release, kSystemFieldSize, "%s", name.release);
     snprintf(version, kSystemFieldSize, "%s", name.version);
@@ -52,7 +53,8 @@ void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release,
     strupr(sysinfo);
 }
 
-std::string DetermineOSType(const char* sysname, const char* release, const char* version, const char* sysinfo) {
+std::string DetermineOSType(const char* sysname, const char* release, const char* version,
+                            const char* sysinfo) {
     if (strstr(sysinfo, "OLIVETTI")) return "OLIVETTI";
     if (strstr(sysinfo, "UNISYS")) return "UNISYS";
     if (strstr(sysinfo, "NCR")) return "NCR";

@@ -18,11 +18,13 @@ int MakeMachineDefFile(const struct utsname& name, const char* sysinfo);
 
 // Copies sysname, release and version into the three buffers
 // (kSystemFieldSize bytes each) and upper-cases them and sysinfo in place.
-void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release, char* version, char* sysinfo);
+void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release, char* version,
+                       char* sysinfo);
 
 // The type name for the upper-cased texts: "LINUX", "SCO", ... or
 // "OS_UNKNOWN".
-std::string DetermineOSType(const char* sysname, const char* release, const char* version, const char* sysinfo);
+std::string DetermineOSType(const char* sysname, const char* release, const char* version,
+                            const char* sysinfo);
 
 // Creates the empty indicator file and sets its mode to 0444. 0; 1 after a
 // perror() text when it cannot be made or given its mode.

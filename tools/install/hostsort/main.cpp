@@ -1,4 +1,6 @@
 // hostsort: the operating-system detector for installation scripts.
 #include "tools/install/hostsort/hostsort.h"
 
-int main() { return RunHostsort(); }
+int main() {
+    return RunHostsort();
+}

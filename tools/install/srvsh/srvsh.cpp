@@ -48,7 +48,9 @@ bool ReadAnswer(std::string& answer) {
     return true;
 }
 
-void Write(const std::string& text) { fwrite(text.data(), 1, text.size(), stdout); }
+void Write(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
+}
 
 // A path with a NUL in it names nothing the system can find.
 bool Exists(const std::string& path) {
@@ -57,14 +59,16 @@ bool Exists(const std::string& path) {
 
 bool IsDirectory(const std::string& path) {
     struct stat st;
-    return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return path.find('\0') == std::string::npos && stat(path.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 // Shows the screen and reads answers until one names something that passes
 // the check; "[Message4]" with the rejected path after each that does not.
 // False when the screen cannot be shown or input ends.
 template <class Check>
-bool AskForPath(const char* screen, const char* fallback, const char* suffix, Check check, std::string& path) {
+bool AskForPath(const char* screen, const char* fallback, const char* suffix, Check check,
+                std::string& path) {
     for (;;) {
         if (DisplayText(screen) != 0) return false;
         fflush(stdout);
@@ -93,7 +97,8 @@ int DisplayText(const char* tag, const char* extra) {
         found = line == tag;
     }
     if (!found) return 1;
-    while (ReadLine(file.get(), line) && line[0] != '[' && line[0] != '*') Write(line);
+    while (ReadLine(file.get(), line) && line[0] != '[' && line[0] != '*')
+        Write(line);
     if (extra) printf("\n%s\n\n", extra);
     return 0;
 }
@@ -138,7 +143,9 @@ int Print_Screen2() {
     return result;
 }
 
-int Print_Screen3() { return DisplayText("[Screen4]") == 0 ? 0 : 1; }
+int Print_Screen3() {
+    return DisplayText("[Screen4]") == 0 ? 0 : 1;
+}
 
 int Script_Gen(const std::string& configPath, const std::string& scriptPath) {
     ClearScreen();
