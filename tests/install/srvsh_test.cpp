@@ -526,6 +526,8 @@ TEST_F(StopScriptRunTest, APathWithANewlineIsTakenLiterally) {
     ASSERT_EQ(mkdir(confDir.c_str(), 0755), 0);
     for (const std::string& shell : Shells()) {
         WriteConfiguration(confDir);
+        // Mode 0544: only root could write over the last one.
+        unlink(Script().c_str());
         ASSERT_EQ(Script_Gen(confDir + "/httpd.conf", Script()), 0);
         EXPECT_EQ(FileMode(Script()), 0544);
         RunAndCheck(shell, confDir + "/httpd.conf");
