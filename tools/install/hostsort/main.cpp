@@ -1,0 +1,6 @@
+// hostsort: the operating-system detector for installation scripts.
+#include "tools/install/hostsort/hostsort.h"
+
+int main() {
+    return RunHostsort();
+}
