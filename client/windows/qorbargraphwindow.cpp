@@ -309,6 +309,8 @@ void QorBarGraphWindow::DrawBand() {
     const int st = ScaleTop();
     const int sb = ScaleBottom();
     QorRect r{st, ScaleLeft(), sb - 1, client_.right - 4};
+    if (r.bottom <= r.top || r.right <= r.left)
+        return;   // no room for a scale
     FillRect(r, GetColor(qorcolor::OutOfRange));
     const double range = Range();
     const int span = (sb - 1) - st;
@@ -357,7 +359,7 @@ int QorBarGraphWindow::ComputeBar(QorRect* rect, const char* text) {
     rect->right = client_.right - q / 2 - 3;
     rect->bottom = sb;
     const double range = Range();
-    if (!IsReading(text) || range <= 0 || h2 <= 0) {
+    if (!IsReading(text) || range <= 0 || h2 <= 0 || rect->right <= rect->left) {
         rect->top = rect->bottom;   // no reading, or no scale: no bar
         return rc::Ok;
     }
