@@ -1,0 +1,3 @@
+#include "linewatchd/linewatchd.h"
+
+int main(int argc, char** argv) { return LinewatchdMain(argc, argv); }

@@ -1,0 +1,3 @@
+#include "tools/serial/cutpower/cutpower.h"
+
+int main(int argc, char** argv) { return CutpowerMain(argc, argv); }
