@@ -143,4 +143,7 @@ int FakeSerialSys::Select(int, fd_set* r, fd_set* w, fd_set* e, const struct tim
     return ready;
 }
 
-void FakeSerialSys::SleepMs(long ms) { sleepsMs.push_back(ms); }
+void FakeSerialSys::SleepMs(long ms) {
+    sleepsMs.push_back(ms);
+    if (onSleep) onSleep(ms);
+}

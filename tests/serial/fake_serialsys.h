@@ -28,6 +28,7 @@ public:
     int selectError = 0;                  // non-zero: select fails with it
     std::deque<std::string> input;        // one chunk per read; "" reads 0 bytes
     std::function<std::string(const std::string&)> reply; // queued after each write
+    std::function<void(long)> onSleep;    // called by every sleep
     int writeResult = -1;                 // >= 0: what write returns instead
     // A call of this name ("GetAttr", "SetAttr", "GetTermio", "SetTermio",
     // "Flush", "Flow", "GetModemLines", "SetModemLines", "Read", "Write")
