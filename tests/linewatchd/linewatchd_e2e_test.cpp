@@ -273,6 +273,20 @@ TEST_F(Daemon, HostileLinesCountAsFailures) {
     }
 }
 
+TEST_F(Daemon, ALineThatStopsTheOutputShowsThreeUntilItResumes) {
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    SetCarrier(true);
+    ASSERT_TRUE(WaitForStatus(key, 0));
+    // XOFF: the port takes no more output, so the probe cannot be written.
+    peer.SetResponder([](char) { return std::string("\x13"); });
+    EXPECT_TRUE(WaitForStatus(key, 3));
+    peer.SetResponder(PtyPeer::LoopBack());
+    peer.Send("\x11"); // XON
+    EXPECT_TRUE(WaitForStatus(key, 0));
+}
+
 TEST_F(Daemon, ACutLineEndsTheDaemonAndRemovesTheSegment) {
     auto run = Start(peer.SlavePath());
     pid = PidFromFile();
@@ -310,16 +324,21 @@ TEST(LinewatchdUsage, BadCallsAreRefusedBeforeTheFork) {
     EXPECT_EQ("", dir.Read("linewatchd.pid"));
 }
 
-// A port that does not exist ends the daemon after its segment is made.
-TEST(LinewatchdUsage, AMissingPortEndsTheDaemonWithoutASegment) {
-    TempProductDir dir;
+// A port that does not exist or is no terminal fails the check: the daemon
+// ends after its segment is made, and removes it.
+TEST(LinewatchdUsage, APortThatIsMissingOrNoTerminalEndsTheDaemonWithoutASegment) {
     ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
-    key_t key = static_cast<key_t>(0x4c550000 + (getpid() & 0xffff));
-    ProgramResult r = RunProgram(LINEWATCHD, {dir.File("no-port"), std::to_string(key)}, ProgramOptions{dir.Path(), {}});
-    EXPECT_EQ(0, r.status);
-    auto ended = WaitForOtherChild({});
-    EXPECT_EQ(255, ended.second);
-    EXPECT_FALSE(SegmentExists(key));
+    for (const std::string& port : {std::string("/dev/no-such-port"), std::string("/dev/null")}) {
+        SCOPED_TRACE(port);
+        TempProductDir dir;
+        key_t key = static_cast<key_t>(0x4c550000 + (getpid() & 0xffff));
+        ProgramRun run(LINEWATCHD, {port, std::to_string(key)}, ProgramOptions{dir.Path(), {}});
+        EXPECT_EQ(0, run.Wait());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ(port + " does not seem to be a modem control port. Qutting.\n", run.Err());
+        EXPECT_FALSE(SegmentExists(key));
+    }
 }
 
 } // namespace

@@ -299,6 +299,16 @@ TEST_F(SerialLine, CutpowerSetsThePlugAndPlayLinesEvenWhenTheyCannotBeRead) {
     EXPECT_EQ("YKYK", peer.Received());
 }
 
+TEST_F(SerialLine, CutpowerDoesNotHangOnALineThatStopsItsOutput) {
+    // The UPS answers smart mode with XOFF and noise: the port takes no more.
+    peer.SetResponder([](char) { return std::string("\x13\xff\x00garbage", 11); });
+    ProgramResult r = RunProgram(CUTPOWER_E2E, {peer.SlavePath(), "Normal", "SK"}, {}, 20000);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("\r\nSending:\r\nS\r\n", r.out);
+    EXPECT_EQ("cutpower failed " + std::to_string(EAGAIN) + "\n", r.err);
+    EXPECT_EQ("Y", peer.Received());
+}
+
 TEST_F(SerialLine, CutpowerReportsACutLine) {
     ProgramRun run(CUTPOWER_E2E, {peer.SlavePath(), "Normal", "SK"});
     ASSERT_TRUE(peer.WaitReceived(1, 10000));
