@@ -52,8 +52,8 @@ int checklocal(const char* port) {
     settings.c_cc[VTIME] = 4;
     settings.c_lflag &= ~(ICANON | ECHO);
     settings.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IUCLC);
-    if (sys.Flush(fd, TCIOFLUSH) != 0 || sys.SetTermio(fd, &settings) != 0 || sys.Flush(fd, TCIOFLUSH) != 0 ||
-        sys.Flow(fd, TCOON) != 0)
+    if (sys.Flush(fd, TCIOFLUSH) != 0 || sys.SetTermio(fd, &settings) != 0 ||
+        sys.Flush(fd, TCIOFLUSH) != 0 || sys.Flow(fd, TCOON) != 0)
         return 0;
     if (!SetCarrierBit(fd, true)) return 0;
     if (!checkecho(fd)) return 0;

@@ -53,7 +53,9 @@ Controller::Controller(const char* port, key_t key) {
     exit(kExitFailure);
 }
 
-Controller::~Controller() { Quit(); }
+Controller::~Controller() {
+    Quit();
+}
 
 int Controller::InitShm(key_t key) {
     // Made exclusively first, so a failed attach removes only a segment of ours.

@@ -38,7 +38,9 @@ void temp_sig_func(int sig) {
     if (sig == SIGTERM || sig == SIGINT) stopRequested = 1;
 }
 
-bool StopRequested() { return stopRequested != 0; }
+bool StopRequested() {
+    return stopRequested != 0;
+}
 
 void ExitFunc() {
     if (C) C->Quit();
@@ -57,7 +59,8 @@ bool ReadShmKey(const char* text, key_t* key) {
         if (value > UINT32_MAX) return false;
     }
     if (value == 0 || (negative && value > 0x80000000ULL)) return false;
-    uint32_t bits = negative ? static_cast<uint32_t>(0x100000000ULL - value) : static_cast<uint32_t>(value);
+    uint32_t bits =
+        negative ? static_cast<uint32_t>(0x100000000ULL - value) : static_cast<uint32_t>(value);
     *key = static_cast<key_t>(static_cast<int32_t>(bits));
     return true;
 }
@@ -67,7 +70,8 @@ int LinewatchdMain(int argc, char** argv) {
     if (argc < 3) return Refuse("Error: linewatchd requires a shared memory key as an argument\n");
     key_t key = 0;
     if (!ReadShmKey(argv[2], &key))
-        return Refuse("Error: linewatchd shared memory key must be a decimal number other than 0\n");
+        return Refuse(
+            "Error: linewatchd shared memory key must be a decimal number other than 0\n");
 
     fflush(stdout);
     fflush(stderr);
@@ -92,7 +96,9 @@ int LinewatchdMain(int argc, char** argv) {
     if (!locked) {
         if (holder == 0) holder = lock.IsWriteLock(0, 0, 0); // taken since the test
         if (holder > 0)
-            fprintf(stderr, "Instance of linewatchd detected already running with pid %d. Quitting.\n", holder);
+            fprintf(stderr,
+                    "Instance of linewatchd detected already running with pid %d. Quitting.\n",
+                    holder);
         return kExitFailure;
     }
     WritePidFile(&fd, static_cast<int>(getpid()));

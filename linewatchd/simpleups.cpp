@@ -33,7 +33,8 @@ int SimpleUps::ReadFromPort(char* buffer) {
     FD_ZERO(&set);
     FD_SET(fd_, &set);
     struct timeval wait = timeout_;
-    if (TheSerialSys().Select(fd_ + 1, &set, nullptr, nullptr, &wait) <= 0 || !FD_ISSET(fd_, &set)) return -1;
+    if (TheSerialSys().Select(fd_ + 1, &set, nullptr, nullptr, &wait) <= 0 || !FD_ISSET(fd_, &set))
+        return -1;
     return static_cast<int>(TheSerialSys().Read(fd_, buffer, kReadSize));
 }
 
@@ -43,7 +44,8 @@ int SimpleUps::WriteToPort(const char* text) {
     FD_ZERO(&set);
     FD_SET(fd_, &set);
     struct timeval wait = timeout_;
-    if (TheSerialSys().Select(fd_ + 1, nullptr, &set, nullptr, &wait) <= 0 || !FD_ISSET(fd_, &set)) return -2;
+    if (TheSerialSys().Select(fd_ + 1, nullptr, &set, nullptr, &wait) <= 0 || !FD_ISSET(fd_, &set))
+        return -2;
     return static_cast<int>(TheSerialSys().Write(fd_, text, strlen(text) + 1));
 }
 
@@ -70,4 +72,6 @@ int SimpleUps::ClosePort() {
     return 0;
 }
 
-int SimpleUps::GetPortState() const { return closed_; }
+int SimpleUps::GetPortState() const {
+    return closed_;
+}

@@ -24,7 +24,9 @@ int RunStopScript(const char* path, bool quietErrors) {
     struct stat st;
     if (stat(path, &st) != 0) return -1;
     if (!IsTrustedScript(st)) {
-        fprintf(stderr, "linewatchd: %s not run: it must be a regular file owned by root or by this daemon's user, not writable by group or others\n",
+        fprintf(stderr,
+                "linewatchd: %s not run: it must be a regular file owned by root or by this "
+                "daemon's user, not writable by group or others\n",
                 path);
         return -1;
     }

@@ -35,7 +35,9 @@ bool ReadWords(key_t key, int words[2]) {
     return true;
 }
 
-bool SegmentExists(key_t key) { return shmget(key, 0, 0) >= 0; }
+bool SegmentExists(key_t key) {
+    return shmget(key, 0, 0) >= 0;
+}
 
 // Waits for status word 0 to show value.
 bool WaitForStatus(key_t key, int value, int timeoutMs = 15000) {
@@ -85,12 +87,14 @@ protected:
         dir.Write("modem.new", std::to_string(on ? TIOCM_CAR | TIOCM_DSR : TIOCM_DSR) + "\n");
         rename(temp.c_str(), dir.File("modem").c_str());
     }
-    ProgramOptions Options() { return ProgramOptions{dir.Path(), {"PELORIN_TEST_MODEM_LINES=" + dir.File("modem")}}; }
+    ProgramOptions Options() {
+        return ProgramOptions{dir.Path(), {"PELORIN_TEST_MODEM_LINES=" + dir.File("modem")}};
+    }
 
     // Starts the daemon; the launching process ends at once with 0.
     std::unique_ptr<ProgramRun> Start(const std::string& port) {
-        auto run = std::make_unique<ProgramRun>(LINEWATCHD_E2E, std::vector<std::string>{port, std::to_string(key)},
-                                                Options());
+        auto run = std::make_unique<ProgramRun>(
+            LINEWATCHD_E2E, std::vector<std::string>{port, std::to_string(key)}, Options());
         EXPECT_EQ(0, run->Wait(10000));
         return run;
     }
@@ -105,7 +109,8 @@ protected:
     }
     // A stop-services script that notes its parent.
     void InstallStopScript(mode_t mode) {
-        dir.Write("stopsvc.sh", "#!/bin/sh\necho $PPID > " + dir.File("stopped") + "\necho noise >&2\n");
+        dir.Write("stopsvc.sh",
+                  "#!/bin/sh\necho $PPID > " + dir.File("stopped") + "\necho noise >&2\n");
         chmod(dir.File("stopsvc.sh").c_str(), mode);
     }
 
@@ -201,7 +206,8 @@ TEST_F(Daemon, APortThatDoesNotLoopBackRunsTheStopScriptWithoutAShell) {
     auto ended = WaitForOtherChild({});
     EXPECT_EQ(daemon, ended.first);
     EXPECT_EQ(255, ended.second);
-    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n", run->Err());
+    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n",
+              run->Err());
     // The script's parent is the daemon itself, and its errors went nowhere.
     EXPECT_EQ(std::to_string(daemon) + "\n", dir.Read("stopped"));
     EXPECT_FALSE(SegmentExists(key));
@@ -215,7 +221,8 @@ TEST_F(Daemon, AStopScriptOthersCanWriteIsNotRun) {
     auto ended = WaitForOtherChild({});
     EXPECT_EQ(255, ended.second);
     EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n" +
-                  "linewatchd: ./stopsvc.sh not run: it must be a regular file owned by root or by this daemon's "
+                  "linewatchd: ./stopsvc.sh not run: it must be a regular file owned by root or by "
+                  "this daemon's "
                   "user, not writable by group or others\n",
               run->Err());
     EXPECT_EQ("", dir.Read("stopped"));
@@ -228,7 +235,8 @@ TEST_F(Daemon, ASilentPortIsGivenTenSecondsPerCheck) {
     auto ended = WaitForOtherChild({}, 60000);
     EXPECT_EQ(255, ended.second);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 18s);
-    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n", run->Err());
+    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n",
+              run->Err());
     EXPECT_EQ("YY", peer.Received());
     EXPECT_FALSE(SegmentExists(key));
 }
@@ -255,9 +263,11 @@ TEST_F(Daemon, HostileLinesCountAsFailures) {
         const char* name;
         PtyPeer::Responder line;
     } cases[] = {
-        {"three of four bytes", [](char c) { return c == '\0' ? std::string() : std::string(1, c); }},
+        {"three of four bytes",
+         [](char c) { return c == '\0' ? std::string() : std::string(1, c); }},
         {"over-long", [](char c) { return std::string(1, c) + "0123456789"; }},
-        {"garbage", [](char c) { return c == 'A' ? std::string("\x1b\xff\x7f", 3) : std::string(); }},
+        {"garbage",
+         [](char c) { return c == 'A' ? std::string("\x1b\xff\x7f", 3) : std::string(); }},
     };
     auto run = Start(peer.SlavePath());
     pid = PidFromFile();
@@ -302,7 +312,8 @@ TEST_F(Daemon, ACutLineEndsTheDaemonAndRemovesTheSegment) {
 // Bad calls: refused before the daemon forks, so no pid file appears.
 TEST(LinewatchdUsage, BadCallsAreRefusedBeforeTheFork) {
     TempProductDir dir;
-    const std::string keyText = "Error: linewatchd shared memory key must be a decimal number other than 0\nExiting.";
+    const std::string keyText =
+        "Error: linewatchd shared memory key must be a decimal number other than 0\nExiting.";
     struct Case {
         std::vector<std::string> args;
         std::string err;

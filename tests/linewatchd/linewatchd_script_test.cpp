@@ -38,7 +38,8 @@ TEST_F(StopScriptTest, AScriptWithoutInterpreterLineIsReadBySh) {
 }
 
 TEST_F(StopScriptTest, QuietErrorsSendTheScriptsErrorsAway) {
-    std::string path = Script("#!/bin/sh\necho oops >&2\necho out > " + dir.File("ran") + "\n", 0755);
+    std::string path =
+        Script("#!/bin/sh\necho oops >&2\necho out > " + dir.File("ran") + "\n", 0755);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(0, RunStopScript(path.c_str(), true));
     EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
@@ -59,7 +60,8 @@ TEST_F(StopScriptTest, AnUntrustedScriptIsNotRun) {
         SCOPED_TRACE(c.name);
         std::string path = Script("#!/bin/sh\necho ran > " + dir.File("ran") + "\n", c.mode);
         chmod(path.c_str(), c.mode);
-        if (c.owner != static_cast<uid_t>(-1) && chown(path.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) {
+        if (c.owner != static_cast<uid_t>(-1) &&
+            chown(path.c_str(), c.owner, static_cast<gid_t>(-1)) != 0) {
             ADD_FAILURE() << "cannot give the script away (not root?)";
             continue;
         }
@@ -67,7 +69,8 @@ TEST_F(StopScriptTest, AnUntrustedScriptIsNotRun) {
         EXPECT_EQ(-1, RunStopScript(path.c_str(), false));
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ("linewatchd: " + path +
-                      " not run: it must be a regular file owned by root or by this daemon's user, not writable by "
+                      " not run: it must be a regular file owned by root or by this daemon's user, "
+                      "not writable by "
                       "group or others\n",
                   err);
         EXPECT_EQ("", Marker());

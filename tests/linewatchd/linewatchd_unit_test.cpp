@@ -192,7 +192,8 @@ TEST_F(ProbeTest, EachRoundAnswersByWhatCameBack) {
         {"silent", [](const std::string&) { return std::string(); }, true, 1, 6},
         {"three of four bytes", [](const std::string& w) { return w.substr(0, 3); }, true, 1, 6},
         {"over-long", [](const std::string& w) { return w + std::string(30, '#'); }, true, 1, 6},
-        {"garbage of another length", [](const std::string&) { return std::string("\x13\x11\xff", 3); }, true, 1, 6},
+        {"garbage of another length",
+         [](const std::string&) { return std::string("\x13\x11\xff", 3); }, true, 1, 6},
         {"port takes no output", [](const std::string& w) { return w; }, false, 3, 0},
     };
     for (const Case& c : cases) {
@@ -203,9 +204,11 @@ TEST_F(ProbeTest, EachRoundAnswersByWhatCameBack) {
         port.writable = c.writable;
         EXPECT_EQ(c.status, controller->GetUpsStatus());
         EXPECT_EQ(c.probes, port.writes.size());
-        for (const std::string& w : port.writes) EXPECT_EQ(std::string("ABC\0", 4), w);
+        for (const std::string& w : port.writes)
+            EXPECT_EQ(std::string("ABC\0", 4), w);
     }
-    for (long ms : port.selectWaitsMs) EXPECT_EQ(60, ms);
+    for (long ms : port.selectWaitsMs)
+        EXPECT_EQ(60, ms);
 }
 
 TEST_F(ProbeTest, AnAnsweredSecondProbeGivesAnotherRoundWithoutForgettingMisses) {

@@ -6,7 +6,9 @@
 
 FakeSerialSys::FakeSerialSys() : previous_(SetSerialSys(this)) {}
 
-FakeSerialSys::~FakeSerialSys() { SetSerialSys(previous_); }
+FakeSerialSys::~FakeSerialSys() {
+    SetSerialSys(previous_);
+}
 
 bool FakeSerialSys::Fails(const char* call) {
     if (failCall != call) return false;
@@ -34,7 +36,9 @@ int FakeSerialSys::Open(const char* path, int flags) {
     return kFd;
 }
 
-int FakeSerialSys::GetFlags(int) { return fileFlags; }
+int FakeSerialSys::GetFlags(int) {
+    return fileFlags;
+}
 
 int FakeSerialSys::SetFlags(int, int flags) {
     fileFlags = flags;
@@ -73,7 +77,9 @@ ssize_t FakeSerialSys::Write(int, const void* data, size_t size) {
     return writeResult >= 0 ? writeResult : static_cast<ssize_t>(size);
 }
 
-int FakeSerialSys::IsTty(int) { return tty ? 1 : 0; }
+int FakeSerialSys::IsTty(int) {
+    return tty ? 1 : 0;
+}
 
 int FakeSerialSys::GetAttr(int, struct termios* t) {
     if (Fails("GetAttr")) return -1;
@@ -105,7 +111,9 @@ int FakeSerialSys::Flush(int, int queue) {
     return 0;
 }
 
-int FakeSerialSys::Flow(int, int) { return Fails("Flow") ? -1 : 0; }
+int FakeSerialSys::Flow(int, int) {
+    return Fails("Flow") ? -1 : 0;
+}
 
 int FakeSerialSys::GetModemLines(int, int* bits) {
     if (Fails("GetModemLines")) return -1;
@@ -121,7 +129,8 @@ int FakeSerialSys::SetModemLines(int, const int* bits) {
 }
 
 int FakeSerialSys::Select(int, fd_set* r, fd_set* w, fd_set* e, const struct timeval* timeout) {
-    selectWaitsMs.push_back(timeout ? static_cast<long>(timeout->tv_sec * 1000 + timeout->tv_usec / 1000) : -1);
+    selectWaitsMs.push_back(
+        timeout ? static_cast<long>(timeout->tv_sec * 1000 + timeout->tv_usec / 1000) : -1);
     if (selectError) {
         errno = selectError;
         return -1;

@@ -24,12 +24,12 @@ public:
     // Script --------------------------------------------------------------
     std::vector<std::string> ports{"/dev/ttyFAKE"}; // paths that open
     bool tty = true;
-    bool writable = true;                 // the port takes output
-    int selectError = 0;                  // non-zero: select fails with it
-    std::deque<std::string> input;        // one chunk per read; "" reads 0 bytes
+    bool writable = true;                                 // the port takes output
+    int selectError = 0;                                  // non-zero: select fails with it
+    std::deque<std::string> input;                        // one chunk per read; "" reads 0 bytes
     std::function<std::string(const std::string&)> reply; // queued after each write
-    std::function<void(long)> onSleep;    // called by every sleep
-    int writeResult = -1;                 // >= 0: what write returns instead
+    std::function<void(long)> onSleep;                    // called by every sleep
+    int writeResult = -1;                                 // >= 0: what write returns instead
     // A call of this name ("GetAttr", "SetAttr", "GetTermio", "SetTermio",
     // "Flush", "Flow", "GetModemLines", "SetModemLines", "Read", "Write")
     // fails with failErrno; failAfter calls of it succeed first.

@@ -52,13 +52,16 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
             replaced = replaced || kv.compare(0, kv.find('=') + 1, add, 0, add.find('=') + 1) == 0;
         if (!replaced) env.push_back(kv);
     }
-    for (const std::string& add : options.env) env.push_back(add);
+    for (const std::string& add : options.env)
+        env.push_back(add);
     std::vector<char*> envp;
-    for (std::string& kv : env) envp.push_back(&kv[0]);
+    for (std::string& kv : env)
+        envp.push_back(&kv[0]);
     envp.push_back(nullptr);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     fflush(stdout);
     fflush(stderr);
@@ -100,8 +103,12 @@ int ProgramRun::Wait(int timeoutMs) {
     return s;
 }
 
-std::string ProgramRun::Out() const { return Slurp(dir_ + "/out"); }
-std::string ProgramRun::Err() const { return Slurp(dir_ + "/err"); }
+std::string ProgramRun::Out() const {
+    return Slurp(dir_ + "/out");
+}
+std::string ProgramRun::Err() const {
+    return Slurp(dir_ + "/err");
+}
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const ProgramOptions& options, int timeoutMs) {

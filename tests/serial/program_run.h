@@ -14,7 +14,8 @@ struct ProgramOptions {
 
 class ProgramRun {
 public:
-    ProgramRun(const std::string& program, const std::vector<std::string>& args, const ProgramOptions& options = {});
+    ProgramRun(const std::string& program, const std::vector<std::string>& args,
+               const ProgramOptions& options = {});
     ~ProgramRun(); // kills the child if it still runs
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

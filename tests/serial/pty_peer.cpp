@@ -19,7 +19,8 @@ PtyPeer::PtyPeer() : responder_(Silent()), startMs_(NowMs()) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) return;
     char name[128];
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+        ptsname_r(master_, name, sizeof name) != 0) {
         close(master_);
         master_ = -1;
         return;
@@ -91,7 +92,9 @@ void PtyPeer::WriteAll(const std::string& bytes) {
 
 void PtyPeer::Run() {
     while (!stop_) {
-        struct pollfd p{master_, POLLIN, 0};
+        struct pollfd p {
+            master_, POLLIN, 0
+        };
         int n = poll(&p, 1, 20);
         if (n <= 0) continue;
         if (!(p.revents & POLLIN)) {

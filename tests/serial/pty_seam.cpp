@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,7 +42,9 @@ public:
                 close(probe);
                 int lines = 0;
                 if (local || (ReadInputLines(&lines) && (lines & TIOCM_CAR))) break;
-                struct timespec pause{0, 20 * 1000 * 1000};
+                struct timespec pause {
+                    0, 20 * 1000 * 1000
+                };
                 if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return -1;
             }
         }
@@ -50,7 +52,9 @@ public:
     }
 
     int Flush(int fd, int queue) override {
-        return RealSerialSys::Flush(fd, queue == TCOFLUSH ? TCIFLUSH : queue == TCIOFLUSH ? TCIFLUSH : queue);
+        return RealSerialSys::Flush(fd, queue == TCOFLUSH    ? TCIFLUSH
+                                        : queue == TCIOFLUSH ? TCIFLUSH
+                                                             : queue);
     }
 
     int GetModemLines(int fd, int* bits) override {

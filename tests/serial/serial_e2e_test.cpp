@@ -32,7 +32,8 @@ struct UsageCase {
 
 std::string Quote(const std::vector<std::string>& args) {
     std::string s;
-    for (const auto& a : args) s += "[" + a + "]";
+    for (const auto& a : args)
+        s += "[" + a + "]";
     return s;
 }
 
@@ -49,20 +50,47 @@ TEST(SerialToolsUsage, EveryBadCallGetsItsTextAndStatus) {
         {EETUNE, {"-i", "-s", "-d", noDev, "-t", "Normal", "-c", "u"}, 255, "", kUsage},
         {EETUNE, {"-t", "Normal", "-c", "u"}, 255, "", "Must specify a device name\n" + kUsage},
         {EETUNE, {"-d", noDev, "-c", "u"}, 255, "", "Must specify a cable type\n" + kUsage},
-        {EETUNE, {"-d", noDev, "-t", "Normal"}, 255, "", "Must specify a parameter to change\n" + kUsage},
-        {EETUNE, {"-n", "-d", noDev, "-t", "Normal", "-c", "u"}, 255, "", "error opening device: " + enoent},
-        {EETUNE, {"-d", noDev, "-t", "Normal", "-c", "u"}, 255, kBanner, "error opening device: " + enoent},
-        {EETUNE, {"-n", "-d", "/dev/null", "-t", "PNP", "-c", "u"}, 255, "Device: /dev/null is not a tty\n", ""},
+        {EETUNE,
+         {"-d", noDev, "-t", "Normal"},
+         255,
+         "",
+         "Must specify a parameter to change\n" + kUsage},
+        {EETUNE,
+         {"-n", "-d", noDev, "-t", "Normal", "-c", "u"},
+         255,
+         "",
+         "error opening device: " + enoent},
+        {EETUNE,
+         {"-d", noDev, "-t", "Normal", "-c", "u"},
+         255,
+         kBanner,
+         "error opening device: " + enoent},
+        {EETUNE,
+         {"-n", "-d", "/dev/null", "-t", "PNP", "-c", "u"},
+         255,
+         "Device: /dev/null is not a tty\n",
+         ""},
         // portpoke
         {PORTPOKE, {}, 255, "Invalid number of command line arguments!\n", ""},
         {PORTPOKE, {noDev, "Normal"}, 255, "Invalid number of command line arguments!\n", ""},
         {PORTPOKE, {noDev, "Normal", "verify"}, 255, "", "error opening device: " + enoent},
         {PORTPOKE, {"/dev/null", "Normal", "verify"}, 255, "Device: /dev/null is not a tty\n", ""},
         // cutpower
-        {CUTPOWER, {}, 1, std::string("Bad call to cutpower, only 1 args!\n") + CUTPOWER + " \r\n", ""},
-        {CUTPOWER, {"a", "b"}, 1, std::string("Bad call to cutpower, only 3 args!\n") + CUTPOWER + " a b \r\n", ""},
-        {CUTPOWER, {"a", "b", "c", "d"}, 1,
-         std::string("Bad call to cutpower, only 5 args!\n") + CUTPOWER + " a b c d \r\n", ""},
+        {CUTPOWER,
+         {},
+         1,
+         std::string("Bad call to cutpower, only 1 args!\n") + CUTPOWER + " \r\n",
+         ""},
+        {CUTPOWER,
+         {"a", "b"},
+         1,
+         std::string("Bad call to cutpower, only 3 args!\n") + CUTPOWER + " a b \r\n",
+         ""},
+        {CUTPOWER,
+         {"a", "b", "c", "d"},
+         1,
+         std::string("Bad call to cutpower, only 5 args!\n") + CUTPOWER + " a b c d \r\n",
+         ""},
         {CUTPOWER, {noDev, "Normal", "K"}, 1, "", "cutpower failed 2\n"},
         {CUTPOWER, {"/dev/null", "Normal", "K"}, 1, "", "cutpower failed 25\n"},
     };
@@ -86,7 +114,9 @@ protected:
     }
     // The input lines the port shows to the modem-line calls.
     void ScriptModemLines(int lines) { dir.Write("modem", std::to_string(lines) + "\n"); }
-    ProgramOptions WithModemLines() { return ProgramOptions{"", {"PELORIN_TEST_MODEM_LINES=" + modemFile}}; }
+    ProgramOptions WithModemLines() {
+        return ProgramOptions{"", {"PELORIN_TEST_MODEM_LINES=" + modemFile}};
+    }
     std::string ModemSets() { return ReadWholeFile(modemFile + ".set"); }
     void ExpectSettingsRestored() {
         struct termios after;
@@ -126,7 +156,8 @@ TEST_F(SerialLine, EetuneInquiresAParameter) {
 
 TEST_F(SerialLine, EetuneStepsAParameterToItsNextValue) {
     peer.SetResponder(SmartUps(Ups()));
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-s", "-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-s", "-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("NVAL 129\n", r.out);
     EXPECT_EQ("", r.err);
@@ -135,7 +166,8 @@ TEST_F(SerialLine, EetuneStepsAParameterToItsNextValue) {
 
 TEST_F(SerialLine, EetuneRefusesAFirstGenerationUps) {
     peer.SetResponder(SmartUps(Ups("0PD")));
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "pnp", "-c", "u"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "pnp", "-c", "u"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("FV 0PD\n2G+ FALSE\n", r.out);
     EXPECT_EQ("UPS attached to " + peer.SlavePath() + " is not a 2nd Gen unit.\n", r.err);
@@ -143,7 +175,8 @@ TEST_F(SerialLine, EetuneRefusesAFirstGenerationUps) {
 }
 
 TEST_F(SerialLine, EetuneGivesUpOnASilentUps) {
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("read timeout!!!\n", r.out);
     EXPECT_EQ(0u, r.err.find("FD_ISSET ERROR ON READ: "));
@@ -153,7 +186,8 @@ TEST_F(SerialLine, EetuneGivesUpOnASilentUps) {
 TEST_F(SerialLine, EetuneCutsAnOverLongAnswerAtFortyBytes) {
     SmartUpsScript s = Ups("VW" + std::string(200, 'x'));
     peer.SetResponder(SmartUps(s));
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "q"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "q"});
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("FV VW" + std::string(38, 'x') + "2G+ TRUE\nVAL 02\n", r.out);
 }
@@ -161,7 +195,8 @@ TEST_F(SerialLine, EetuneCutsAnOverLongAnswerAtFortyBytes) {
 TEST_F(SerialLine, EetuneSurvivesGarbage) {
     // Control characters, bytes above 0x7F and stray line ends for every command.
     peer.SetResponder([](char) { return std::string("\x7f\xff\x80\t~|\0#\n\r\n\x1b[0m\n", 14); });
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "Normal", "-c", "u"});
     EXPECT_EQ(255, r.status);
     EXPECT_NE(std::string::npos, r.out.find("2G+ FALSE\n"));
     EXPECT_EQ("UPS attached to " + peer.SlavePath() + " is not a 2nd Gen unit.\n", r.err);
@@ -177,15 +212,16 @@ TEST_F(SerialLine, EetuneEndsWhenTheLineIsCut) {
 TEST_F(SerialLine, EetuneSetsThePlugAndPlayLines) {
     ScriptModemLines(TIOCM_CTS);
     peer.SetResponder(SmartUps(Ups()));
-    ProgramResult r =
-        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "PNP", "-c", "u"}, WithModemLines());
+    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "PNP", "-c", "u"},
+                                 WithModemLines());
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(std::to_string(TIOCM_DTR | TIOCM_CTS) + "\n", ModemSets());
 }
 
 TEST_F(SerialLine, EetuneEndsWhenThePortHasNoModemLines) {
     peer.SetResponder(SmartUps(Ups()));
-    ProgramResult r = RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "PNP", "-c", "u"});
+    ProgramResult r =
+        RunProgram(EETUNE_E2E, {"-n", "-d", peer.SlavePath(), "-t", "PNP", "-c", "u"});
     EXPECT_EQ(255, r.status);
     EXPECT_EQ("error setting modem lines: : Inappropriate ioctl for device\n", r.err);
     EXPECT_EQ("", peer.Received());
@@ -256,11 +292,13 @@ TEST_F(SerialLine, PortpokeProbeOfASilentOrCutLineFailsQuietly) {
 TEST_F(SerialLine, PortpokeSetsThePlugAndPlayLines) {
     ScriptModemLines(TIOCM_DSR);
     peer.SetResponder(SmartUps(Ups()));
-    ProgramResult r = RunProgram(PORTPOKE_E2E, {peer.SlavePath(), "PNP", "verify"}, WithModemLines());
+    ProgramResult r =
+        RunProgram(PORTPOKE_E2E, {peer.SlavePath(), "PNP", "verify"}, WithModemLines());
     EXPECT_EQ(5, r.status);
     EXPECT_EQ(std::to_string(TIOCM_DTR | TIOCM_DSR) + "\n", ModemSets());
     // A normal cable leaves the lines alone.
-    ProgramResult normal = RunProgram(PORTPOKE_E2E, {peer.SlavePath(), "Normal", "verify"}, WithModemLines());
+    ProgramResult normal =
+        RunProgram(PORTPOKE_E2E, {peer.SlavePath(), "Normal", "verify"}, WithModemLines());
     EXPECT_EQ(5, normal.status);
     EXPECT_EQ(std::to_string(TIOCM_DTR | TIOCM_DSR) + "\n", ModemSets());
 }

@@ -75,7 +75,8 @@ TEST_F(PortFunTest, EveryWaitStartsFromTheFullTimeOut) {
         ASSERT_EQ(3, ReadFromPort(buffer));
     }
     ASSERT_EQ(6u, port.selectWaitsMs.size());
-    for (long ms : port.selectWaitsMs) EXPECT_EQ(5005, ms);
+    for (long ms : port.selectWaitsMs)
+        EXPECT_EQ(5005, ms);
     EXPECT_EQ("YYY", port.written);
 }
 
@@ -159,7 +160,8 @@ TEST_F(PortFunTest, OpenPortRefusesAMissingDeviceAndANonTerminal) {
     EXPECT_EQ(255, missing.status);
     EXPECT_EQ(0u, missing.err.find("error opening device: "));
     port.tty = false;
-    ChildResult notTty = InChild([this] { return OpenPort("/dev/ttyFAKE") + (port.closes == 1 ? 0 : 100); });
+    ChildResult notTty =
+        InChild([this] { return OpenPort("/dev/ttyFAKE") + (port.closes == 1 ? 0 : 100); });
     EXPECT_EQ(255, notTty.status);
     EXPECT_EQ("Device: /dev/ttyFAKE is not a tty\n", notTty.out);
 }
@@ -184,8 +186,8 @@ TEST_F(PortFunTest, FirmwareOfTheSecondGenerationHasItsSecondCharacterAboveP) {
     struct Case {
         const char* answer;
         bool second;
-    } cases[] = {{"VWD\n", true}, {"0QD\n", true}, {"0PD\n", false}, {"00\n", false}, {"V\n", false},
-                 {"", false},      {"\n", false},   {"V\xF0\n", false}};
+    } cases[] = {{"VWD\n", true}, {"0QD\n", true}, {"0PD\n", false}, {"00\n", false},
+                 {"V\n", false},  {"", false},     {"\n", false},    {"V\xF0\n", false}};
     for (const Case& c : cases) {
         FakeSerialSys ups;
         if (*c.answer)
@@ -220,7 +222,8 @@ TEST_F(PortFunTest, CycleEpromGoesOnAfterAFailedWrite) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(0, CycleEprom(kEepromInquire, "q"));
     fflush(stdout);
-    EXPECT_EQ("Write timeout!!\nCould not write q\nVAL 093\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Write timeout!!\nCould not write q\nVAL 093\n",
+              ::testing::internal::GetCapturedStdout());
     ::testing::internal::GetCapturedStderr();
 }
 
@@ -234,7 +237,10 @@ TEST_F(PortFunTest, PortpokeReadsAtMostTheCountAndTerminates) {
         int count;
         int result;
         const char* text;
-    } cases[] = {{"SM\n", 2, 2, "SM"}, {"S", 2, 1, "S"}, {"", 2, 0, ""}, {std::string(500, 'z'), 2, 2, "zz"}};
+    } cases[] = {{"SM\n", 2, 2, "SM"},
+                 {"S", 2, 1, "S"},
+                 {"", 2, 0, ""},
+                 {std::string(500, 'z'), 2, 2, "zz"}};
     for (const Case& c : cases) {
         FakeSerialSys ups;
         ups.input.push_back(c.chunk);
@@ -262,7 +268,8 @@ TEST_F(PortFunTest, PortpokeInitPortSetsTheControlCharacters) {
     memset(&term, 0x55, sizeof term);
     port.modemLines = TIOCM_RTS;
     ASSERT_EQ(0, portpoke::InitPort(portpoke::cPNPCable));
-    const unsigned char expected[16] = {0, 0, 0, 0, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 1, 1, 0xFF, 0x11, 0x13};
+    const unsigned char expected[16] = {0,    0,    0,    0, 1, 1,    0,    0,
+                                        0xFF, 0xFF, 0xFF, 1, 1, 0xFF, 0x11, 0x13};
     EXPECT_EQ(0, memcmp(expected, port.attr.c_cc, 16));
     EXPECT_TRUE(port.attr.c_lflag & ICANON);
     EXPECT_FALSE(port.attr.c_lflag & ECHO);
@@ -291,12 +298,11 @@ TEST(CutpowerUnit, AFailingStepReportsItsErrorAndClosesOnlyItsOwnPort) {
         const char* call;
         int failAfter;
         int closes;
-    } cases[] = {{"Open", 0, 0},      {"GetTermio", 0, 1}, {"Flush", 0, 1}, {"SetTermio", 0, 1},
-                 {"Flush", 1, 1},     {"Flow", 0, 1},      {"Write", 0, 1}, {"Write", 1, 1}};
+    } cases[] = {{"Open", 0, 0},  {"GetTermio", 0, 1}, {"Flush", 0, 1}, {"SetTermio", 0, 1},
+                 {"Flush", 1, 1}, {"Flow", 0, 1},      {"Write", 0, 1}, {"Write", 1, 1}};
     for (const Case& c : cases) {
         FakeSerialSys port;
-        if (std::string(c.call) == "Open")
-            port.ports.clear();
+        if (std::string(c.call) == "Open") port.ports.clear();
         port.failCall = c.call;
         port.failAfter = c.failAfter;
         port.failErrno = std::string(c.call) == "Open" ? ENOENT : EIO;

@@ -157,7 +157,9 @@ int ReadFromPort(char* buffer) {
     return static_cast<int>(count);
 }
 
-void FlushIO() { TheSerialSys().Flush(pfd, TCIOFLUSH); }
+void FlushIO() {
+    TheSerialSys().Flush(pfd, TCIOFLUSH);
+}
 
 void ClosePort() {
     if (pfd >= 0) TheSerialSys().Close(pfd);

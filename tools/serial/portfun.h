@@ -7,9 +7,9 @@
 #include <sys/time.h>
 #include <termios.h>
 
-extern int pfd;                 // the open port, -1 before OpenPort
-extern struct termios term;     // the settings InitPort builds and applies
-extern struct timeval tstruct;  // the time-out of every port wait
+extern int pfd;                // the open port, -1 before OpenPort
+extern struct termios term;    // the settings InitPort builds and applies
+extern struct timeval tstruct; // the time-out of every port wait
 
 // InitPort's cable argument.
 enum : int { cPNPCable = 0, cNormalCable = 1 };

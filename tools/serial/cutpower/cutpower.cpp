@@ -35,7 +35,8 @@ bool WriteOne(int fd, char c) {
 int CutpowerMain(int argc, char** argv) {
     if (argc != 4) {
         printf("Bad call to cutpower, only %d args!\n", argc);
-        for (int i = 0; i < argc; ++i) printf("%s ", argv[i]);
+        for (int i = 0; i < argc; ++i)
+            printf("%s ", argv[i]);
         fputs("\r\n", stdout);
         return kExitFailure;
     }
@@ -55,8 +56,8 @@ int CutpowerMain(int argc, char** argv) {
     settings.c_cc[VTIME] = 0;
     settings.c_lflag &= ~(ICANON | ECHO);
     settings.c_iflag |= IXON | IXOFF;
-    if (sys.Flush(fd, TCIOFLUSH) != 0 || sys.SetTermio(fd, &settings) != 0 || sys.Flush(fd, TCIOFLUSH) != 0 ||
-        sys.Flow(fd, TCOON) != 0)
+    if (sys.Flush(fd, TCIOFLUSH) != 0 || sys.SetTermio(fd, &settings) != 0 ||
+        sys.Flush(fd, TCIOFLUSH) != 0 || sys.Flow(fd, TCOON) != 0)
         return Fail(fd);
 
     if (pnpCable) {

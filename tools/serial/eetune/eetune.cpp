@@ -12,7 +12,8 @@ namespace {
 constexpr int kExitFailure = 255;
 
 void PrintRule() {
-    for (int i = 0; i < 73; ++i) putchar('-');
+    for (int i = 0; i < 73; ++i)
+        putchar('-');
     putchar('\n');
 }
 } // namespace

@@ -1,3 +1,5 @@
 #include "tools/serial/eetune/eetune.h"
 
-int main(int argc, char** argv) { return EetuneMain(argc, argv); }
+int main(int argc, char** argv) {
+    return EetuneMain(argc, argv);
+}

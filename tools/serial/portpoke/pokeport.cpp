@@ -15,7 +15,8 @@ namespace portpoke {
 
 namespace {
 // The first 16 control characters, by Linux index.
-constexpr unsigned char kControlChars[16] = {0, 0, 0, 0, 1, 1, 0, 0, 0xFF, 0xFF, 0xFF, 1, 1, 0xFF, 0x11, 0x13};
+constexpr unsigned char kControlChars[16] = {0,    0,    0,    0, 1, 1,    0,    0,
+                                             0xFF, 0xFF, 0xFF, 1, 1, 0xFF, 0x11, 0x13};
 constexpr long kPnpSettleMs = 100;
 } // namespace
 

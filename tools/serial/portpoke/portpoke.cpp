@@ -47,7 +47,8 @@ int PortpokeMain(int argc, char** argv) {
     } else {
         char answer[3] = "";
         result = kExitFailure;
-        if (WriteToPort("Y") >= 0 && portpoke::ReadFromPort(answer, 2) >= 0 && strncmp(answer, "SM", 2) == 0)
+        if (WriteToPort("Y") >= 0 && portpoke::ReadFromPort(answer, 2) >= 0 &&
+            strncmp(answer, "SM", 2) == 0)
             result = kExitSmartUps;
     }
     RestorePortState(&saved);
