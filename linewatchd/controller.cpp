@@ -1,0 +1,138 @@
+#include "linewatchd/controller.h"
+
+#include "foundation/utils.h"
+#include "linewatchd/checklocal.h"
+#include "linewatchd/linewatchd.h"
+#include "linewatchd/stopsvc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+constexpr size_t kSegmentSize = 2 * sizeof(int);
+// The reader outside the system relies on these bits as they always were.
+constexpr int kSegmentMode = 0;
+constexpr long kProbeWaitMs = 700;
+constexpr long kPortWaitMicroseconds = 60000;
+constexpr int kMaxMisses = 2;
+constexpr int kExitFailure = 255;
+
+void ReportShmError() {
+    int error = errno;
+    perror("linewatchd shmget error ");
+    fprintf(stderr, "errno = %d\n", error);
+}
+} // namespace
+
+Controller::Controller(const char* port, key_t key) {
+    portName_ = strdup(port);
+    ups_ = new SimpleUps(0, kPortWaitMicroseconds);
+    InitShm(key);
+    // The first check only wakes the line up; the second one counts.
+    checklocal(port);
+    int loopBack = checklocal(port);
+    if (StopRequested()) {
+        Quit();
+        exit(kExitFailure);
+    }
+    if (loopBack == 1) {
+        ups_->OpenPort(port, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ups_->InitPort();
+        ups_->ClosePort();
+        words_[kWordSpare] = 0;
+        return;
+    }
+    fprintf(stderr, "%s does not seem to be a modem control port. Qutting.\n", port);
+    RunStopScript(STOP_SCRIPT, true);
+    Quit();
+    exit(kExitFailure);
+}
+
+Controller::~Controller() {
+    Quit();
+}
+
+int Controller::InitShm(key_t key) {
+    // Made exclusively first, so a failed attach removes only a segment of ours.
+    bool created = true;
+    shmId_ = shmget(key, kSegmentSize, IPC_CREAT | IPC_EXCL | kSegmentMode);
+    if (shmId_ < 0 && errno == EEXIST) {
+        created = false;
+        shmId_ = shmget(key, kSegmentSize, kSegmentMode);
+    }
+    if (shmId_ < 0) ReportShmError();
+    printf("linewatchd shmid = %d\n", shmId_);
+    fflush(stdout);
+    void* at = reinterpret_cast<void*>(-1);
+    if (shmId_ >= 0) {
+        at = shmat(shmId_, nullptr, 0);
+        if (at == reinterpret_cast<void*>(-1)) {
+            ReportShmError();
+            if (created) shmctl(shmId_, IPC_RMID, nullptr);
+            shmId_ = -1;
+        }
+    }
+    if (shmId_ < 0) {
+        fputs("linewatchd unable to init shared memory. Quitting.\n", stderr);
+        RunStopScript(STOP_SCRIPT, false);
+        Quit();
+        exit(kExitFailure);
+    }
+    words_ = static_cast<volatile int*>(at);
+    words_[kWordStatus] = kStatusStarting;
+    words_[kWordSpare] = 0;
+    return 0;
+}
+
+void Controller::Start() {
+    while (!StopRequested()) {
+        if (words_[kWordStatus] == kStatusStarting) WaitForPowerFail();
+        if (StopRequested()) break;
+        words_[kWordStatus] = GetUpsStatus();
+    }
+}
+
+void Controller::Quit() {
+    free(portName_);
+    portName_ = nullptr;
+    delete ups_;
+    ups_ = nullptr;
+    if (words_) {
+        shmdt(const_cast<int*>(words_));
+        words_ = nullptr;
+        if (shmctl(shmId_, IPC_RMID, nullptr) != 0) perror("shmctl IPC_RMID error ");
+    }
+}
+
+void Controller::WaitForPowerFail() {
+    if (ups_->GetPortState() == 0) ups_->ClosePort();
+    // With CLOCAL off this open returns only once carrier detect is up.
+    ups_->OpenPort(portName_, O_RDWR | O_NOCTTY);
+    ups_->ClosePort();
+    ups_->OpenPort(portName_, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ups_->InitPort();
+}
+
+int Controller::GetUpsStatus() {
+    char echo[SimpleUps::kReadSize];
+    int misses = 0;
+    for (;;) {
+        int w = ups_->WriteToPort("ABC");
+        Wait(kProbeWaitMs);
+        if (StopRequested()) return words_[kWordStatus];
+        if (w < 0) return kStatusStarting;
+        int r = ups_->ReadFromPort(echo);
+        if (r == w) return kStatusOnLine;
+        // A second probe at once: a line that answers it is given another round.
+        w = ups_->WriteToPort("ABC");
+        r = ups_->ReadFromPort(echo);
+        if (r == w) continue;
+        if (misses >= kMaxMisses) return kStatusFailed;
+        ++misses;
+    }
+}

@@ -1,0 +1,42 @@
+// The daemon's one controller: checks the port, then probes the loop-back
+// line for ever and publishes the status word in shared memory.
+// (Unrelated to the client library's Controller; the two never meet.)
+#pragma once
+
+#include "linewatchd/simpleups.h"
+
+#include <sys/types.h>
+
+// Words of the 8-byte segment and the values of word 0.
+enum : int { kWordStatus = 0, kWordSpare = 1 };
+enum : int { kStatusOnLine = 0, kStatusFailed = 1, kStatusStarting = 3 };
+
+class Controller final {
+public:
+    // Makes the segment and checks the port; a failed segment or check ends
+    // the daemon with status 255 after running the stop-services script.
+    Controller(const char* port, key_t key);
+    ~Controller();
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Creates (permission bits 0) and attaches the segment, status 3.
+    virtual int InitShm(key_t key);
+    // Probes until a stop is requested.
+    virtual void Start();
+    // Releases the port, detaches and removes the segment; safe to repeat.
+    virtual void Quit();
+    // Reopens the port, blocking until carrier detect, and sets it up.
+    virtual void WaitForPowerFail();
+    // One probe round: 0 echoed, 1 three misses, 3 the port took no output.
+    virtual int GetUpsStatus();
+
+    // The segment's words; null when not attached.
+    volatile int* Words() const { return words_; }
+
+private:
+    char* portName_ = nullptr;
+    SimpleUps* ups_ = nullptr;
+    int shmId_ = -1;
+    volatile int* words_ = nullptr;
+};

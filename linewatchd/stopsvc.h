@@ -1,0 +1,12 @@
+// The outside script that stops the host's services when the daemon gives
+// up: "./stopsvc.sh" in the working directory.
+#pragma once
+
+extern const char* const STOP_SCRIPT;
+
+// Runs the script without a shell (execv, with /bin/sh reading it when it has
+// no interpreter line) and waits for it; with quietErrors its standard error
+// goes to /dev/null. The script runs only when it is a regular file owned by
+// root or by the daemon's user and not writable by group or others.
+// The script's exit status; -1 when it was refused, missing or not started.
+int RunStopScript(const char* path, bool quietErrors);

@@ -1,0 +1,355 @@
+// The daemon for real: started on a pseudo-terminal whose master side plays
+// the loop-back cable (echoing, silent, garbled, over-long or cut), with the
+// carrier-detect line scripted, its status word read from the System V
+// segment, stopped by its signals.
+#include "tests/serial/program_run.h"
+#include "tests/serial/pty_peer.h"
+#include "tests/support/product_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/prctl.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The segment's two words, or false when there is no segment for the key.
+bool ReadWords(key_t key, int words[2]) {
+    int id = shmget(key, 0, 0);
+    if (id < 0) return false;
+    void* at = shmat(id, nullptr, SHM_RDONLY);
+    if (at == reinterpret_cast<void*>(-1)) return false;
+    memcpy(words, at, 2 * sizeof(int));
+    shmdt(at);
+    return true;
+}
+
+bool SegmentExists(key_t key) {
+    return shmget(key, 0, 0) >= 0;
+}
+
+// Waits for status word 0 to show value.
+bool WaitForStatus(key_t key, int value, int timeoutMs = 15000) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        int words[2];
+        if (ReadWords(key, words) && words[0] == value) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+// Waits for a child of the test (daemons are adopted by it) other than the
+// ones listed to end; its pid and status.
+std::pair<pid_t, int> WaitForOtherChild(const std::vector<pid_t>& others, int timeoutMs = 30000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        int status = 0;
+        pid_t pid = waitpid(-1, &status, WNOHANG);
+        if (pid > 0 && std::find(others.begin(), others.end(), pid) == others.end())
+            return {pid, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+        std::this_thread::sleep_for(10ms);
+    }
+    return {-1, -1};
+}
+
+class Daemon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Daemons outlive the process that started them; the test adopts
+        // them, so it can wait for them and read their exit status.
+        ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+        ASSERT_TRUE(peer.Ok());
+        peer.SetResponder(PtyPeer::LoopBack());
+        key = static_cast<key_t>(0x4c560000 + (getpid() & 0xffff));
+        SetCarrier(false);
+    }
+    void TearDown() override {
+        if (pid > 0 && kill(pid, 0) == 0) {
+            kill(pid, SIGKILL);
+            WaitForProcess(pid, 5000);
+        }
+        int id = shmget(key, 0, 0);
+        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    }
+
+    void SetCarrier(bool on) {
+        std::string temp = dir.File("modem.new");
+        dir.Write("modem.new", std::to_string(on ? TIOCM_CAR | TIOCM_DSR : TIOCM_DSR) + "\n");
+        rename(temp.c_str(), dir.File("modem").c_str());
+    }
+    ProgramOptions Options() {
+        return ProgramOptions{dir.Path(), {"PELORIN_TEST_MODEM_LINES=" + dir.File("modem")}};
+    }
+
+    // Starts the daemon; the launching process ends at once with 0.
+    std::unique_ptr<ProgramRun> Start(const std::string& port) {
+        auto run = std::make_unique<ProgramRun>(
+            LINEWATCHD_E2E, std::vector<std::string>{port, std::to_string(key)}, Options());
+        EXPECT_EQ(0, run->Wait(10000));
+        return run;
+    }
+    // The daemon's pid from its pid file.
+    pid_t PidFromFile(int timeoutMs = 10000) {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            std::string text = dir.Read("linewatchd.pid");
+            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    // A stop-services script that notes its parent.
+    void InstallStopScript(mode_t mode) {
+        dir.Write("stopsvc.sh",
+                  "#!/bin/sh\necho $PPID > " + dir.File("stopped") + "\necho noise >&2\n");
+        chmod(dir.File("stopsvc.sh").c_str(), mode);
+    }
+
+    TempProductDir dir;
+    PtyPeer peer;
+    key_t key = 0;
+    pid_t pid = -1;
+};
+
+TEST_F(Daemon, StatusWordFollowsTheLineUntilStopped) {
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(std::to_string(pid) + "\n", dir.Read("linewatchd.pid"));
+
+    // Without carrier detect the daemon waits in the open: status 3.
+    ASSERT_TRUE(WaitForStatus(key, 3));
+    std::this_thread::sleep_for(300ms);
+    int words[2] = {-1, -1};
+    ASSERT_TRUE(ReadWords(key, words));
+    EXPECT_EQ(3, words[0]);
+    EXPECT_EQ(0, words[1]);
+    struct shmid_ds ds;
+    ASSERT_EQ(0, shmctl(shmget(key, 0, 0), IPC_STAT, &ds));
+    EXPECT_EQ(0u, ds.shm_perm.mode & 0777);
+    EXPECT_EQ(8u, ds.shm_segsz);
+
+    SetCarrier(true);
+    EXPECT_TRUE(WaitForStatus(key, 0));
+    peer.SetResponder(PtyPeer::Silent());
+    EXPECT_TRUE(WaitForStatus(key, 1));
+    peer.SetResponder(PtyPeer::LoopBack());
+    EXPECT_TRUE(WaitForStatus(key, 0));
+    // The probes are "ABC" and its terminator; the checks sent "Y" twice.
+    std::string sent = peer.Received();
+    EXPECT_EQ("YY", sent.substr(0, 2));
+    EXPECT_EQ(std::string("ABC\0ABC\0", 8), sent.substr(2, 8));
+
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    EXPECT_EQ(255, WaitForProcess(pid, 10000));
+    pid = -1;
+    EXPECT_FALSE(SegmentExists(key));
+    int id = -1;
+    ASSERT_EQ(1, sscanf(run->Out().c_str(), "linewatchd shmid = %d\n", &id));
+    EXPECT_EQ("", run->Err());
+    // The checks raised carrier detect in the modem word and dropped it again.
+    std::string raised = std::to_string(TIOCM_DTR | TIOCM_RTS | TIOCM_CAR | TIOCM_DSR) + "\n";
+    std::string dropped = std::to_string(TIOCM_DTR | TIOCM_RTS | TIOCM_DSR) + "\n";
+    EXPECT_EQ(raised + dropped + raised + dropped, ReadWholeFile(dir.File("modem") + ".set"));
+}
+
+TEST_F(Daemon, EitherSignalStopsItWhileItWaitsForCarrier) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForStatus(key, 3));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_EQ(0, kill(pid, sig));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        EXPECT_FALSE(SegmentExists(key));
+        unlink(dir.File("linewatchd.pid").c_str());
+    }
+}
+
+TEST_F(Daemon, ASecondInstanceIsRefusedByTheLock) {
+    auto first = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForStatus(key, 3));
+
+    auto second = Start(peer.SlavePath());
+    auto ended = WaitForOtherChild({pid});
+    EXPECT_EQ(255, ended.second);
+    EXPECT_EQ("Instance of linewatchd detected already running with pid " + std::to_string(pid) +
+                  ". Quitting.\n",
+              second->Err());
+    EXPECT_EQ("", second->Out());
+    // The first runs on, with its pid in the file and its segment.
+    EXPECT_EQ(0, kill(pid, 0));
+    EXPECT_EQ(std::to_string(pid) + "\n", dir.Read("linewatchd.pid"));
+    SetCarrier(true);
+    EXPECT_TRUE(WaitForStatus(key, 0));
+}
+
+TEST_F(Daemon, APortThatDoesNotLoopBackRunsTheStopScriptWithoutAShell) {
+    InstallStopScript(0755);
+    peer.SetResponder([](char) { return std::string("N"); });
+    auto run = Start(peer.SlavePath());
+    pid_t daemon = PidFromFile();
+    auto ended = WaitForOtherChild({});
+    EXPECT_EQ(daemon, ended.first);
+    EXPECT_EQ(255, ended.second);
+    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n",
+              run->Err());
+    // The script's parent is the daemon itself, and its errors went nowhere.
+    EXPECT_EQ(std::to_string(daemon) + "\n", dir.Read("stopped"));
+    EXPECT_FALSE(SegmentExists(key));
+}
+
+TEST_F(Daemon, AStopScriptOthersCanWriteIsNotRun) {
+    InstallStopScript(0777);
+    chmod(dir.File("stopsvc.sh").c_str(), 0777);
+    peer.SetResponder([](char) { return std::string("\xff"); });
+    auto run = Start(peer.SlavePath());
+    auto ended = WaitForOtherChild({});
+    EXPECT_EQ(255, ended.second);
+    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n" +
+                  "linewatchd: ./stopsvc.sh not run: it must be a regular file owned by root or by "
+                  "this daemon's "
+                  "user, not writable by group or others\n",
+              run->Err());
+    EXPECT_EQ("", dir.Read("stopped"));
+}
+
+TEST_F(Daemon, ASilentPortIsGivenTenSecondsPerCheck) {
+    peer.SetResponder(PtyPeer::Silent());
+    auto start = std::chrono::steady_clock::now();
+    auto run = Start(peer.SlavePath());
+    auto ended = WaitForOtherChild({}, 60000);
+    EXPECT_EQ(255, ended.second);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 18s);
+    EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n",
+              run->Err());
+    EXPECT_EQ("YY", peer.Received());
+    EXPECT_FALSE(SegmentExists(key));
+}
+
+TEST_F(Daemon, AFailedSegmentRunsTheStopScriptAndLeavesAnotherOwnersSegment) {
+    InstallStopScript(0700);
+    // A segment of another size already holds the key.
+    int other = shmget(key, 4, IPC_CREAT | 0600);
+    ASSERT_GE(other, 0);
+    auto run = Start(peer.SlavePath());
+    auto ended = WaitForOtherChild({});
+    EXPECT_EQ(255, ended.second);
+    EXPECT_EQ("linewatchd shmid = -1\n", run->Out());
+    EXPECT_EQ("linewatchd shmget error : Invalid argument\nerrno = 22\n"
+              "linewatchd unable to init shared memory. Quitting.\nnoise\n",
+              run->Err());
+    EXPECT_NE("", dir.Read("stopped"));
+    EXPECT_EQ(other, shmget(key, 0, 0));
+    EXPECT_EQ("", peer.Received()); // the port was never touched
+}
+
+TEST_F(Daemon, HostileLinesCountAsFailures) {
+    struct Case {
+        const char* name;
+        PtyPeer::Responder line;
+    } cases[] = {
+        {"three of four bytes",
+         [](char c) { return c == '\0' ? std::string() : std::string(1, c); }},
+        {"over-long", [](char c) { return std::string(1, c) + "0123456789"; }},
+        {"garbage",
+         [](char c) { return c == 'A' ? std::string("\x1b\xff\x7f", 3) : std::string(); }},
+    };
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    SetCarrier(true);
+    ASSERT_TRUE(WaitForStatus(key, 0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.SetResponder(c.line);
+        EXPECT_TRUE(WaitForStatus(key, 1));
+        peer.SetResponder(PtyPeer::LoopBack());
+        EXPECT_TRUE(WaitForStatus(key, 0));
+    }
+}
+
+TEST_F(Daemon, ALineThatStopsTheOutputShowsThreeUntilItResumes) {
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    SetCarrier(true);
+    ASSERT_TRUE(WaitForStatus(key, 0));
+    // XOFF: the port takes no more output, so the probe cannot be written.
+    peer.SetResponder([](char) { return std::string("\x13"); });
+    EXPECT_TRUE(WaitForStatus(key, 3));
+    peer.SetResponder(PtyPeer::LoopBack());
+    peer.Send("\x11"); // XON
+    EXPECT_TRUE(WaitForStatus(key, 0));
+}
+
+TEST_F(Daemon, ACutLineEndsTheDaemonAndRemovesTheSegment) {
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    SetCarrier(true);
+    ASSERT_TRUE(WaitForStatus(key, 0));
+    peer.Hangup();
+    EXPECT_EQ(255, WaitForProcess(pid, 15000));
+    pid = -1;
+    EXPECT_FALSE(SegmentExists(key));
+}
+
+// Bad calls: refused before the daemon forks, so no pid file appears.
+TEST(LinewatchdUsage, BadCallsAreRefusedBeforeTheFork) {
+    TempProductDir dir;
+    const std::string keyText =
+        "Error: linewatchd shared memory key must be a decimal number other than 0\nExiting.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "Error: linewatchd requires a portname as an argument\nExiting."},
+        {{"/dev/ttyS0"}, "Error: linewatchd requires a shared memory key as an argument\nExiting."},
+        {{"/dev/ttyS0", "0"}, keyText},
+        {{"/dev/ttyS0", "abc"}, keyText},
+        {{"/dev/ttyS0", "12x"}, keyText},
+        {{"/dev/ttyS0", ""}, keyText},
+        {{"/dev/ttyS0", "99999999999"}, keyText},
+    };
+    for (const Case& c : cases) {
+        ProgramResult r = RunProgram(LINEWATCHD, c.args, ProgramOptions{dir.Path(), {}});
+        EXPECT_EQ(255, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_EQ(c.err, r.err);
+    }
+    EXPECT_EQ("", dir.Read("linewatchd.pid"));
+}
+
+// A port that does not exist or is no terminal fails the check: the daemon
+// ends after its segment is made, and removes it.
+TEST(LinewatchdUsage, APortThatIsMissingOrNoTerminalEndsTheDaemonWithoutASegment) {
+    ASSERT_EQ(0, prctl(PR_SET_CHILD_SUBREAPER, 1));
+    for (const std::string& port : {std::string("/dev/no-such-port"), std::string("/dev/null")}) {
+        SCOPED_TRACE(port);
+        TempProductDir dir;
+        key_t key = static_cast<key_t>(0x4c550000 + (getpid() & 0xffff));
+        ProgramRun run(LINEWATCHD, {port, std::to_string(key)}, ProgramOptions{dir.Path(), {}});
+        EXPECT_EQ(0, run.Wait());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ(port + " does not seem to be a modem control port. Qutting.\n", run.Err());
+        EXPECT_FALSE(SegmentExists(key));
+    }
+}
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "tools/serial/cutpower/cutpower.h"
+
+int main(int argc, char** argv) {
+    return CutpowerMain(argc, argv);
+}

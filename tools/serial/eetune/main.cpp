@@ -1,0 +1,5 @@
+#include "tools/serial/eetune/eetune.h"
+
+int main(int argc, char** argv) {
+    return EetuneMain(argc, argv);
+}
