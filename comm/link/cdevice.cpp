@@ -378,12 +378,18 @@ void CommDevice::PollStep(TransactionGroup* group) {
         if (m->GetError() == rc::DeviceBusy) {
             stop = true;
         } else if (m->GetReply() && protocol_ && IsPollGroup(group)) {
-            // The items still hold what earlier polls left in them: each
-            // loses its value until the reply gives it one, so only what
-            // this reply holds is published.
-            std::vector<std::pair<TransactionItem*, std::string>> before;
+            // Each item loses its value until the reply gives it one, so
+            // only what this reply holds is published; afterwards every
+            // item gets its request value back, so the request reads the
+            // same at every poll.
+            struct Kept {
+                TransactionItem* item;
+                bool had;
+                std::string value;
+            };
+            std::vector<Kept> before;
             for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem()) {
-                if (item->GetValue()) before.emplace_back(item, item->GetValue());
+                before.push_back({item, item->GetValue() != nullptr, item->GetValue() ? item->GetValue() : ""});
                 item->SetValue(nullptr);
             }
             CurrentGroupScope current(protocol_.get(), group);
@@ -398,10 +404,7 @@ void CommDevice::PollStep(TransactionGroup* group) {
                     if (item->GetError() == rc::Ok && item->GetValue())
                         values.emplace_back(item->GetCode(), item->GetValue());
             }
-            // Unanswered items get their old value back, so the request
-            // reads as it did.
-            for (auto& b : before)
-                if (!b.first->GetValue() || failed) b.first->SetValue(b.second.c_str());
+            for (const Kept& k : before) k.item->SetValue(k.had ? k.value.c_str() : nullptr);
         }
         m->SetError(rc::Ok);
         m->ClearReply();
