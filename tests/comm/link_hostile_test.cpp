@@ -146,6 +146,8 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
         s.SendData(Reply(r, {{kServerTime, "12/14/2026 09:00:08"}})); // the flags left out
         r = s.Request();
         s.SendData(Reply(r, {{kStatusFlags, "1"}, {kServerTime, "12/14/2026 09:00:12"}}));
+        r = s.Request(); // a Get of the time, answered without it
+        s.SendData(Reply(r, {{kStatusFlags, "1"}}));
     });
     Watch({kStatusFlags, kServerTime, 207});
     ASSERT_EQ(Connect(), 0);
@@ -155,6 +157,9 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
               (std::vector<std::string>{"12/14/2026 09:00:00", "12/14/2026 09:00:08", "12/14/2026 09:00:12"}));
     EXPECT_EQ(ValuesOf(watcher_, kStatusFlags), (std::vector<std::string>{"0", "1", "1"}));
     // A Get whose reply lacks the code answers no value.
+    char value[32] = "untouched";
+    EXPECT_EQ(controller_->Get(kServerTime, value, sizeof value), rc::NotFound);
+    EXPECT_STREQ(value, "untouched");
     EXPECT_FALSE(Lost());
 }
 
