@@ -369,6 +369,9 @@ protected:
             if (IsCi()) FAIL() << "no private network namespace";
             GTEST_SKIP() << "needs the private network namespace";
         }
+        // Mounts go over the system's files, which must be there.
+        if (::access("/etc/resolv.conf", F_OK) != 0 || ::access("/etc/hosts", F_OK) != 0)
+            GTEST_SKIP() << "no /etc/resolv.conf or /etc/hosts to stand in for";
         dir.Write("resolv.conf", "nameserver 127.0.0.53\noptions timeout:30 attempts:1\n");
         dir.Write("hosts", "127.0.0.1 localhost\n127.0.0.3 twin.example\n");
         bool mounted = ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
