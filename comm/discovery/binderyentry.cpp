@@ -3,21 +3,13 @@
 #include "foundation/clock.h"
 
 BinderyEntry::BinderyEntry(const char* name, const char* hostText) : name_(name), host_(hostText) {
-    Resolve();
     stamp_ = ClockNow();
 }
 
 BinderyEntry::BinderyEntry(const BinderyEntry& other)
-    : Obj(other), name_(other.name_), host_(other.host_), address_(std::make_unique<NetAddr>()),
-      stamp_(other.stamp_), dotted_(other.dotted_), source_(other.source_) {}
+    : Obj(other), name_(other.name_), host_(other.host_), stamp_(other.stamp_), source_(other.source_) {}
 
 BinderyEntry::~BinderyEntry() = default;
-
-void BinderyEntry::Resolve() {
-    address_ = std::make_unique<NetAddr>(host_.Get() ? host_.Get() : "");
-    const char* dotted = address_->GetAddressType() ? address_->GetAddressType()->GetDottedText() : "";
-    dotted_ = dotted ? dotted : "";
-}
 
 void BinderyEntry::Touch() {
     time_t now = ClockNow();

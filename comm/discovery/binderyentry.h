@@ -2,7 +2,7 @@
 // text the server reported, its address and when it last answered.
 #pragma once
 
-#include "comm/transport/netaddr.h"
+#include "foundation/obj.h"
 #include "comm/transport/ownedtext.h"
 
 #include <ctime>
@@ -11,11 +11,13 @@
 
 class BinderyEntry : public Obj {
 public:
-    // Copies both texts (null leaves a field null), resolves the host text
-    // and stamps the current time.
+    // Copies both texts (null leaves a field null) and stamps the current
+    // time. The host text is not looked up: the entry's address is the one
+    // its answers came from (SetSource), so no name server can hold up
+    // discovery.
     BinderyEntry(const char* name, const char* hostText);
-    // Copies texts, time stamp and addresses without resolving again (the
-    // server list handed out is made of such copies).
+    // Copies texts, time stamp and addresses (the server list handed out is
+    // made of such copies).
     BinderyEntry(const BinderyEntry& other);
     BinderyEntry& operator=(const BinderyEntry&) = delete;
     ~BinderyEntry() override;
@@ -29,20 +31,17 @@ public:
     virtual const char* GetName() const { return name_.Get(); }
     virtual const char* GetAddressText() const { return host_.Get(); }
 
-    // The dotted text of the address ("" while unresolved).
-    const char* GetDottedAddress() const { return dotted_.c_str(); }
+    // The dotted text of the address the server answered from ("" while
+    // none is known); a connection to this server goes there.
+    const char* GetDottedAddress() const { return source_.c_str(); }
     // The address the first answer for this host came from; later answers
     // for the host count only from there.
     const std::string& GetSource() const { return source_; }
     void SetSource(const std::string& source) { source_ = source; }
 
 private:
-    void Resolve();
-
     OwnedText name_;
     OwnedText host_;
-    std::unique_ptr<NetAddr> address_;
     time_t stamp_ = 0;
-    std::string dotted_;
     std::string source_;
 };

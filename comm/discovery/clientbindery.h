@@ -22,6 +22,14 @@ public:
     // 0 and the salt in *salt; 5 when no entry has that host text; 4 for
     // null arguments.
     virtual int FindSalt(const char* hostText, std::string* salt) = 0;
+    // The address the server of exactly this host text answered from: 0
+    // with the dotted text, 5 when discovery has not seen it, 4 for null
+    // arguments. The salt of the same entry is what FindSalt answers.
+    virtual int FindAddress(const char* hostText, std::string* dotted) {
+        (void)hostText;
+        if (dotted) dotted->clear();
+        return 5;
+    }
 
     Semaphore* GetLock() const { return lock_.get(); }
 

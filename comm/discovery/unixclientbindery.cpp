@@ -74,3 +74,18 @@ int UnixClientBindery::FindSalt(const char* hostText, std::string* salt) {
     }
     return rc::NotFound;
 }
+
+int UnixClientBindery::FindAddress(const char* hostText, std::string* dotted) {
+    if (!hostText || !dotted) return rc::NullArgument;
+    dotted->clear();
+    ProtectedList* entries = GetEntryList();
+    if (!entries) return rc::NotFound;
+    for (Node* n = entries->GetHead(); n; n = n->GetNext()) {
+        auto* entry = dynamic_cast<UnixBinderyEntry*>(n->GetData());
+        if (!entry || !entry->GetAddressText() || std::strcmp(entry->GetAddressText(), hostText) != 0) continue;
+        if (entry->GetSource().empty()) return rc::NotFound;
+        *dotted = entry->GetSource();
+        return 0;
+    }
+    return rc::NotFound;
+}

@@ -22,6 +22,7 @@ public:
     // the answer of scheduling. A second call does nothing and answers 0.
     int Start() override;
     int FindSalt(const char* hostText, std::string* salt) override;
+    int FindAddress(const char* hostText, std::string* dotted) override;
     virtual void SetDisabled(int disabled) { disabled_ = disabled; }
 
     int IsDisabled() const { return disabled_; }

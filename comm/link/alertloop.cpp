@@ -5,22 +5,10 @@
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"
 
-#include <cctype>
-#include <cstring>
 #include <string>
 
-namespace {
-
-// The 3-digit length at the head of a message, or -1.
-int LengthField(const char* text) {
-    for (int i = 0; i < 3; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
-    return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
-}
-
-} // namespace
-
-AlertLoop::AlertLoop(BaseClientCommDevice* device) : device_(device), framed_(device ? device->AlertsFramed() : 0) {
+AlertLoop::AlertLoop(BaseClientCommDevice* device)
+    : device_(device), framed_(device ? device->AlertsFramed() : 0), buffer_(framed_ == 0) {
     if (device_) channel_ = device_->ReleaseAlertChannel();
     if (channel_ && channel_->IsClosed()) channel_->Open();
     if (device_) device_->StartHook();
@@ -37,48 +25,55 @@ AlertLoop::~AlertLoop() {
     }
 }
 
+void AlertLoop::LinkLost() {
+    // A closed or broken descriptor stays readable for ever; watching it
+    // would run this task on every pass for nothing.
+    if (gProcessManager && channel_ && gProcessManager->FindFile(this, channel_->GetFd()))
+        gProcessManager->RemoveFile(this, channel_->GetFd());
+    buffer_.Clear();
+    if (device_ && device_->GetLinkState() != CommDevice::kServerLost) device_->ReportServerLost();
+}
+
 int AlertLoop::Run() {
     if (!channel_ || !device_) return 0;
-    char buffer[kReadRoom + 1];
-    std::memset(buffer, 0, sizeof buffer);
-    int length = kReadRoom;
-    int result = channel_->Read(buffer, &length, kReadTimeoutMs);
-    if (result != 0 || length <= 0) {
-        // A TCP peer that closed stays readable for ever; watching it would
-        // run this task on every pass for nothing.
-        if (framed_ && result == rc::NothingReceived && gProcessManager &&
-            gProcessManager->FindFile(this, channel_->GetFd()))
-            gProcessManager->RemoveFile(this, channel_->GetFd());
-        return 0;
+    char chunk[kReadRoom];
+    // Everything that is there now, so a burst is taken in one pass; the
+    // bound keeps a flood from holding the process.
+    for (int reads = 0; reads < kReadsPerPass; ++reads) {
+        int length = kReadRoom;
+        int result = channel_->ReadAvailable(chunk, &length);
+        if (result != 0) {
+            LinkLost();
+            return 0;
+        }
+        if (length <= 0) break;
+        if (length > kReadRoom) length = kReadRoom;
+        if (Dispatch(chunk, length) < 0) {
+            LinkLost();
+            return 0;
+        }
+        // A subscriber may have ended the connection on the way.
+        if (!channel_ || device_->GetLinkState() == CommDevice::kServerLost) break;
     }
-    if (length > kReadRoom) length = kReadRoom;
-    buffer[length] = '\0';
-    Dispatch(buffer, length);
     return 0;
 }
 
 int AlertLoop::Dispatch(const char* text, int length) {
     if (!text || length <= 0 || !device_) return 0;
-    if (framed_) {
-        // One read of a framed channel is exactly one message.
-        std::string message(text, strnlen(text, static_cast<size_t>(length)));
-        device_->DispatchReply(message.c_str());
-        return 1;
+    if (!buffer_.Append(text, static_cast<size_t>(length))) {
+        buffer_.Clear();
+        return -1;
     }
     int count = 0;
-    int pos = 0;
-    while (pos < length && text[pos] != '\0') {
-        int rest = length - pos;
-        if (rest < 4) break;
-        int n = LengthField(text + pos);
-        // Each message is its length's bytes and a NUL, all inside the read,
-        // and its first NUL is the one that ends it.
-        if (n < 4 || n + 1 > rest || text[pos + n] != '\0' || std::memchr(text + pos, '\0', static_cast<size_t>(n)))
-            break;
-        std::string message(text + pos, static_cast<size_t>(n));
+    std::string message;
+    for (;;) {
+        MessageBuffer::Take take = buffer_.Next(&message);
+        if (take == MessageBuffer::Partial) return count;
+        if (take == MessageBuffer::Malformed) {
+            buffer_.Clear();
+            return -1;
+        }
         device_->DispatchReply(message.c_str());
         ++count;
-        pos += n + 1;
     }
-    return count;
 }

@@ -3,6 +3,7 @@
 // message read is handed to the device, which publishes its items.
 #pragma once
 
+#include "comm/link/msgbuffer.h"
 #include "foundation/threadable.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ class Stream;
 
 class AlertLoop : public Threadable {
 public:
-    enum { kReadRoom = 1024, kReadTimeoutMs = 5000 };
+    enum { kReadRoom = 1024, kReadTimeoutMs = 5000, kReadsPerPass = 64 };
 
     // Takes the device's alert channel (owned from now on), opens it when it
     // is marked closed, fixes the framing (framed on TCP, NUL-separated on
@@ -21,22 +22,30 @@ public:
     // Leaves the scheduler, closes and deletes the channel.
     ~AlertLoop() override;
 
-    // One read of at most 1024 bytes within 5000 ms, dispatched when
-    // something came. A framed channel whose peer has gone stops being
-    // watched, so a dead descriptor never runs the task pass after pass.
+    // Takes everything the channel holds now, in reads of at most 1024
+    // bytes, and dispatches every whole message at once; a message still
+    // incomplete waits in the channel's own buffer for the next pass,
+    // without being waited for. A channel whose peer has gone, that fails,
+    // or that delivers bytes out of step is a lost link: it leaves the
+    // scheduler and the device reports the server lost.
     int Run() override;
-    // Framed: the whole text is one message. NUL-separated: the text (length
-    // bytes) is split by the 3-digit length at the head of each message plus
-    // its NUL; a length field that is no number, is below 4, does not end at
-    // a NUL or runs past the text ends the split. Answers the number of
-    // messages dispatched.
+    // Adds length bytes of text to the channel's buffer and dispatches
+    // every whole message in it, oldest first. Answers the number of
+    // messages dispatched, or -1 when the bytes are out of step (the buffer
+    // is then emptied).
     int Dispatch(const char* text, int length);
 
     Stream* GetChannel() const { return channel_.get(); }
     int IsFramed() const { return framed_; }
+    // Bytes of an incomplete message kept for the next pass.
+    size_t PendingBytes() const { return buffer_.Pending(); }
 
 private:
+    // Stops watching the channel and reports the link lost (once).
+    void LinkLost();
+
     BaseClientCommDevice* device_; // not owned
     std::unique_ptr<Stream> channel_;
     int framed_;
+    MessageBuffer buffer_;
 };

@@ -184,9 +184,12 @@ TransactionGroup* CommDevice::NextPollGroup(const TransactionGroup* group) const
 
 // Requests ------------------------------------------------------------------
 
+int CommDevice::RenewRequest(TransactionGroup*) { return rc::Ok; }
+
 int CommDevice::Exchange(TransactionGroup* group, int code, bool locked) {
     if (!protocol_) return rc::NoProtocol;
     int result = protocol_->BuildRequests(group);
+    if (result == rc::Ok) result = RenewRequest(group);
     if (result != rc::Ok) return result;
     LockScope lock(this, locked);
     CurrentGroupScope current(protocol_.get(), group);
@@ -197,13 +200,16 @@ int CommDevice::Get(int code, char* out, size_t size) {
     if (busy_) return rc::DeviceBusy;
     if (!protocol_) return rc::NoProtocol;
     TransactionGroup group(txkind::Get);
-    group.AddItem(new TransactionItem(txkind::Get, code, ""));
+    // No value is sent (as with ""), and an item still without one after
+    // the exchange was not answered.
+    auto* asked = new TransactionItem(txkind::Get, code, nullptr);
+    group.AddItem(asked);
     int result = Exchange(&group, -1, true);
     if (result == rc::Ok) result = group.GetResult();
-    if ((result == rc::Ok || result == rc::EventsRaised) && out && size > 0) {
+    if (result == rc::Ok || result == rc::EventsRaised) {
         TransactionItem* item = group.FindItem(code);
-        const char* value = item && item->GetValue() ? item->GetValue() : "";
-        snprintf(out, size, "%s", value);
+        if (!item || !item->GetValue()) return rc::NotFound;
+        if (out && size > 0) snprintf(out, size, "%s", item->GetValue());
     }
     return result;
 }
@@ -375,24 +381,39 @@ void CommDevice::PollStep(TransactionGroup* group) {
 
     std::vector<std::pair<int, std::string>> values;
     bool stop = false;
+    if (m && RenewRequest(group) != rc::Ok) m = nullptr;
     if (m) {
         ReceiveReply(m);
         if (m->GetError() == rc::DeviceBusy) {
             stop = true;
         } else if (m->GetReply() && protocol_ && IsPollGroup(group)) {
+            // Each item loses its value until the reply gives it one, so
+            // only what this reply holds is published; afterwards every
+            // item gets its request value back, so the request reads the
+            // same at every poll.
+            struct Kept {
+                TransactionItem* item;
+                bool had;
+                std::string value;
+            };
+            std::vector<Kept> before;
+            for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem()) {
+                before.push_back({item, item->GetValue() != nullptr, item->GetValue() ? item->GetValue() : ""});
+                item->SetValue(nullptr);
+            }
             CurrentGroupScope current(protocol_.get(), group);
             List added;
             int processed = protocol_->ProcessReply(m, pending_.get(), &added);
             bool failed = m->GetError() != rc::Ok || (processed != rc::Ok && processed != rc::EventsRaised);
             if (!failed && added.Count() > 0) RunMessages(&added, -1);
             added.ClearAndDelete();
-            // A reply that failed publishes nothing: its items still hold
-            // what an earlier poll left in them.
+            // A reply that failed publishes nothing.
             if (!failed) {
                 for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
-                    if (item->GetError() == rc::Ok)
-                        values.emplace_back(item->GetCode(), item->GetValue() ? item->GetValue() : "");
+                    if (item->GetError() == rc::Ok && item->GetValue())
+                        values.emplace_back(item->GetCode(), item->GetValue());
             }
+            for (const Kept& k : before) k.item->SetValue(k.had ? k.value.c_str() : nullptr);
         }
         m->SetError(rc::Ok);
         m->ClearReply();

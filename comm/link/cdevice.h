@@ -58,7 +58,8 @@ public:
     // failure, else the reply's result and then the item's error.
     int Set(int code, const char* value) override;
     // One kind-0 exchange of the code; on success (or 6) the value goes to
-    // out, at most size bytes with its terminator. 34 leaves out untouched.
+    // out, at most size bytes with its terminator. 34 leaves out untouched,
+    // and so does a reply that does not hold the code (5).
     int Get(int code, char* out, size_t size) override;
 
     virtual int Initialize() = 0;
@@ -130,6 +131,10 @@ protected:
     TransactionGroup* FindPollGroup(int code) const;
     // Signals the poll task: 0 without one.
     int SignalPollTask();
+    // Called before a group's request goes out again (every poll step and
+    // every exchange): a device that matches replies to requests gives it a
+    // fresh identity here. 0, or a failure that stops the exchange.
+    virtual int RenewRequest(TransactionGroup* group);
 
 private:
     friend class PollLoop;

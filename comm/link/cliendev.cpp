@@ -5,10 +5,12 @@
 #include "comm/protocols/gcip.h"
 #include "comm/link/login.h"
 #include "comm/transport/netaddr.h"
+#include "comm/transport/resolver.h"
 #include "comm/packets/qormd5.h"
 #include "comm/packets/securepacket.h"
 #include "comm/transport/tcpsocket.h"
 #include "comm/request/transact.h"
+#include "foundation/clock.h"
 #include "foundation/configmgr.h"
 #include "foundation/dispatch.h"
 #include "foundation/errlogger.h"
@@ -28,6 +30,8 @@ constexpr int kUseTcpCode = 402; // UseTCP, section Network
 constexpr int kHostNameRoom = 256;
 constexpr int kDataConnectTimeoutMs = 10000;
 constexpr int kAlertConnectTimeoutMs = 1000;
+// How long an open may wait for a name server.
+constexpr int kResolveBoundMs = 3000;
 
 // Takes the item out of its group by identity and deletes it; the group's
 // cursor is reset so it never points at the freed node.
@@ -147,6 +151,32 @@ int BaseClientCommDevice::Unregister(int code, UpdateObj* observer) {
     return 0;
 }
 
+int BaseClientCommDevice::RenewRequest(TransactionGroup* group) {
+    Protocol* protocol = GetProtocol();
+    if (!group || !protocol) return rc::NoProtocol;
+    // A fresh id for every request sent, so a late or repeated reply to an
+    // earlier one can never pass for the answer to this one.
+    group->SetId(TransactionGroup::TakeNextId());
+    return protocol->BuildRequests(group);
+}
+
+int BaseClientCommDevice::ReadMessage(Stream* data, long long deadline, std::string* text) {
+    if (!readRoom_) readRoom_.reset(new char[kReplyRoom + 1]);
+    for (;;) {
+        MessageBuffer::Take take = dataBuffer_.Next(text);
+        if (take == MessageBuffer::Whole) return 0;
+        if (take == MessageBuffer::Malformed) return kOutOfStep;
+        long long left = deadline - ClockNowMs();
+        if (left <= 0) return rc::Timeout;
+        int length = kReplyRoom;
+        int read = data->Read(readRoom_.get(), &length, static_cast<int>(left));
+        if (read != 0) return read;
+        if (length <= 0) return rc::ReadFailed;
+        if (length > kReplyRoom) length = kReplyRoom;
+        if (!dataBuffer_.Append(readRoom_.get(), static_cast<size_t>(length))) return kOutOfStep;
+    }
+}
+
 int BaseClientCommDevice::ReceiveReply(Message* message) {
     if (!message) return rc::NullArgument;
     Stream* data = GetDataChannel();
@@ -154,27 +184,49 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
         message->SetError(rc::DeviceBusy);
         return rc::WriteFailed;
     }
-    int result = data->Write(message->GetCommand() ? message->GetCommand() : "");
+    const char* command = message->GetCommand() ? message->GetCommand() : "";
+    int wanted = -1;
+    const bool matched = GcipProtocol::ReadId(command, &wanted) == 0;
+    int result = data->Write(command);
+    bool outOfStep = false;
     if (result == 0) {
-        std::unique_ptr<char[]> buffer(new char[kReplyRoom + 1]);
-        buffer[0] = '\0';
-        int length = kReplyRoom;
-        int read = data->Read(buffer.get(), &length, kReplyTimeoutMs);
-        if (read != 0 || length <= 0) {
-            result = rc::ReadFailed;
-        } else {
-            buffer[length < kReplyRoom ? length : kReplyRoom] = '\0';
-            message->SetReply(buffer.get());
+        long long deadline = ClockNowMs() + kReplyTimeoutMs;
+        std::string text;
+        for (;;) {
+            int read = ReadMessage(data, deadline, &text);
+            if (read == kOutOfStep) outOfStep = true;
+            if (read != 0) {
+                result = rc::ReadFailed;
+                break;
+            }
+            int id = -1;
+            // Only the reply to this request answers it; anything else
+            // (a duplicate, a late reply to an earlier request, another
+            // client's reply) is dropped and the read goes on.
+            if (!matched || (GcipProtocol::ReadId(text, &id) == 0 && id == wanted)) {
+                message->SetReply(text.c_str());
+                break;
+            }
         }
     }
     message->SetError(result == 0 ? 0 : rc::DeviceBusy);
     if (result != 0 && !data->IsClosed()) {
         // Subscribers of 207 in order: this device (lost, busy), then the
         // controller, which closes the connection later, outside this call.
-        Event lost(kLinkStateCode, static_cast<int>(kValueServerLost));
-        UpdateObj::Update(&lost);
+        ReportServerLost();
+        // Bytes out of step are never read again: what follows them could
+        // pass for a reply.
+        if (outOfStep) {
+            data->Close();
+            dataBuffer_.Clear();
+        }
     }
     return result;
+}
+
+void BaseClientCommDevice::ReportServerLost() {
+    Event lost(kLinkStateCode, static_cast<int>(kValueServerLost));
+    UpdateObj::Update(&lost);
 }
 
 int BaseClientCommDevice::RunHook() {
@@ -386,7 +438,14 @@ int ClientCommDevice::Open() {
     SetAlertsFramed(tcp ? 1 : 0);
     int result;
     if (tcp) {
-        NetAddr server(GetServerName());
+        // The address discovery saw this server answer from, so the salt of
+        // the login and the address belong to the same server; a name that
+        // discovery never saw is resolved once, within a bound.
+        std::string dotted;
+        auto* controller = dynamic_cast<Controller*>(GetOwner());
+        if (!controller || controller->GetServerAddress(&dotted) != 0 || dotted.empty())
+            ResolveHostBounded(GetServerName(), kResolveBoundMs, &dotted);
+        NetAddr server(dotted.c_str());
         auto data = std::make_unique<TcpSocket>(server, SocketClient, SocketDataPort);
         auto alert = std::make_unique<TcpSocket>(server, SocketClient, SocketAlertPort);
         data->Initialize();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "comm/link/cdevice.h"
+#include "comm/link/msgbuffer.h"
 #include "comm/transport/fifoclient.h"
 #include "comm/link/secret.h"
 
@@ -52,7 +53,13 @@ public:
     // (8192 bytes, 9000 ms). 0; 10 without data channel; the write's result
     // or 11. Any failure sets the message's error to 34 and, unless the
     // channel is marked closed, publishes 207/381 once.
+    // Reads on until the reply whose header id is the request's (others are
+    // dropped) or the time-out; a message that is not well formed puts the
+    // channel out of step: it is closed after the loss is reported.
     int ReceiveReply(Message* message) override;
+    // Publishes 207/381: this device first (lost, busy), then the
+    // controller, which closes the connection from a timer.
+    void ReportServerLost();
 
     virtual int RunHook();
     virtual int StartHook();
@@ -80,8 +87,8 @@ public:
     void SetNonce(const char* nonce) { nonce_.Assign(nonce); }
     const char* GetNonce() const { return nonce_.c_str(); }
     int GetMode() const { return mode_; }
-    // 1 when alerts come framed (TCP), 0 when they are NUL-separated
-    // (pipes); fixed when the channel opens.
+    // 1 when messages come framed (TCP), 0 when they are NUL-separated
+    // (pipes), on both channels; fixed when the channels open.
     int AlertsFramed() const { return alertsFramed_; }
     Thread* GetAlertTask() const { return alertTask_.get(); }
     // The data channel (the device's port), or null.
@@ -98,12 +105,21 @@ protected:
     int StartAlertTask();
     // Stops and deletes the alert task, which closes and deletes its channel.
     void StopAlertTask();
-    void SetAlertsFramed(int framed) { alertsFramed_ = framed; }
+    void SetAlertsFramed(int framed) {
+        alertsFramed_ = framed;
+        dataBuffer_ = MessageBuffer(framed == 0);
+    }
+    // A fresh id for the group and its request encoded again.
+    int RenewRequest(TransactionGroup* group) override;
     // The sign-on value of 2006: the local host name from the owner.
     std::string LocalHost();
 
 private:
+    enum { kOutOfStep = -2 };
     int AddSignOnItems(TransactionGroup* group);
+    // One whole message of the data channel by the deadline (ms clock): 0,
+    // kOutOfStep, or the failed read's result (12 when time ran out).
+    int ReadMessage(Stream* data, long long deadline, std::string* text);
 
     int mode_;
     std::string serverName_;
@@ -111,6 +127,9 @@ private:
     std::unique_ptr<Thread> alertTask_;
     std::unique_ptr<UpdateObj> hook_; // never set here: the hooks do nothing
     int alertsFramed_ = 0;
+    // What the data channel delivered beyond the replies taken so far.
+    MessageBuffer dataBuffer_{true};
+    std::unique_ptr<char[]> readRoom_;
 };
 
 class ClientCommDevice : public BaseClientCommDevice {

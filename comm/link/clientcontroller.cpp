@@ -139,6 +139,14 @@ int ClientCommController::GetServerSalt(std::string* salt) {
     return discovery_->FindSalt(serverName_.c_str(), salt);
 }
 
+int ClientCommController::GetServerAddress(std::string* dotted) {
+    if (!dotted) return rc::NullArgument;
+    dotted->clear();
+    if (serverName_.empty()) return rc::NotFound;
+    if (!discovery_) return rc::NotAvailable;
+    return discovery_->FindAddress(serverName_.c_str(), dotted);
+}
+
 std::unique_ptr<ServerList> ClientCommController::GetServerList() {
     return discovery_ ? discovery_->GetServerList() : nullptr;
 }

@@ -56,6 +56,8 @@ public:
     int Update(Event* event) override;
     // The salt the named server advertised in discovery.
     int GetServerSalt(std::string* salt) override;
+    // The address discovery saw the named server answer from.
+    int GetServerAddress(std::string* dotted) override;
 
     // A snapshot of the servers found, or null.
     virtual std::unique_ptr<ServerList> GetServerList();

@@ -18,4 +18,11 @@ public:
     // The password salt the current server advertised: 0 with the salt, or
     // non-zero when none is known.
     virtual int GetServerSalt(std::string* salt) = 0;
+    // The address to connect to for the current server, as discovery saw
+    // it: 0 with the dotted text, or non-zero when none is known (the name
+    // must then be resolved).
+    virtual int GetServerAddress(std::string* dotted) {
+        if (dotted) dotted->clear();
+        return 5;
+    }
 };

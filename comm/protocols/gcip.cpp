@@ -480,3 +480,17 @@ TransactionGroup* GcipProtocol::DecodeGroup(const char* text) {
     }
     return group.release();
 }
+
+int GcipProtocol::ReadId(std::string_view text, int* id) {
+    Header h;
+    std::string_view rest;
+    int kind;
+    if (ReadHeader(text, &h, &rest) < 3 || CheckType(h.type, &kind) != rc::Ok) return rc::NotFound;
+    std::string_view field;
+    if (kind == txkind::ServerName && !NextFilledField(rest, &field)) return rc::NotFound;
+    if (!HasHeaderNumbers(kind) && kind != txkind::ServerName) return rc::NotFound;
+    int number;
+    if (!NextFilledField(rest, &field) || !ReadNumber(field, &number)) return rc::NotFound;
+    if (id) *id = number;
+    return rc::Ok;
+}

@@ -69,4 +69,7 @@ public:
     // The prefix rule: the body (from its first "|") preceded by the total
     // length in at least 3 digits. 112 when the total passes 999.
     static int PrefixLength(const std::string& body, std::string& out);
+    // The id in a message's header: 0 with *id set when the header is
+    // readable and its kind carries an id, else 5. Nothing else is checked.
+    static int ReadId(std::string_view text, int* id);
 };

@@ -1,5 +1,7 @@
 #include "comm/request/transact.h"
 
+#include <climits>
+
 #include <new>
 
 namespace {
@@ -80,6 +82,12 @@ TransactionGroup::~TransactionGroup() {
 bool TransactionGroup::IsEqual(const Obj* other) const {
     const TransactionGroup* that = SameKind<TransactionGroup>(this, other);
     return that && that->GetId() == GetId();
+}
+
+int TransactionGroup::TakeNextId() {
+    // Ids go on the wire as non-negative numbers: wrap rather than overflow.
+    if (nextGroupId < 0 || nextGroupId == INT_MAX) nextGroupId = 0;
+    return nextGroupId++;
 }
 
 bool TransactionGroup::KindFits(int groupKind, int itemKind) {

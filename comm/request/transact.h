@@ -82,6 +82,10 @@ public:
     explicit TransactionGroup(int kind);
     ~TransactionGroup() override; // deletes every item, then the messages
 
+    // Takes the next process-wide group id for a group that is sent again,
+    // so every request on the wire carries an id of its own.
+    static int TakeNextId();
+
     int ClassId() const override { return classid::TransactionGroup; }
     bool IsEqual(const Obj* other) const override; // same id
 

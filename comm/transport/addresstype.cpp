@@ -64,11 +64,17 @@ void AddressType::SetDotted(const char* text) {
 }
 
 int AddressType::Resolve(const char* host) {
-    if (!host) return 4;
+    // No name is no look-up.
+    if (!host || !*host) return 4;
     char own[80] = {};
     GetShortHostName(own, sizeof own);
     if (own[0] && strcmpi(own, host) == 0) {
         SetDotted("127.0.0.1");
+        return 0;
+    }
+    struct in_addr numeric;
+    if (std::strlen(host) < sizeof dotted_ && inet_pton(AF_INET, host, &numeric) == 1) {
+        SetDotted(host);
         return 0;
     }
     std::unique_ptr<HostEntry> found;
@@ -101,9 +107,8 @@ void AddressType::SetFromAddress(const char* dotted, int family) {
     host_ = std::move(found);
 }
 
-void AddressType::SetSourceAddress(const char* dotted, int family) {
-    SetFromAddress(dotted, family);
-    if (!dotted || std::strcmp(dotted_, dotted) == 0) return;
+void AddressType::SetSourceAddress(const char* dotted, int) {
+    if (!dotted) return;
     struct in_addr addr;
     if (std::strlen(dotted) >= sizeof dotted_ || inet_pton(AF_INET, dotted, &addr) != 1) return;
     SetDotted(dotted);

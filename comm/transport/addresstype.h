@@ -34,16 +34,17 @@ public:
 
     int Spare() override { return 0; }
 
-    // The own host's short name becomes "127.0.0.1" without a look-up;
-    // any other name goes to the resolver. 0, or 4 when it is not known
+    // The own host's short name becomes "127.0.0.1" and a dotted address
+    // stays itself, both without a look-up; any other name goes to the
+    // resolver. 0, or 4 when it is not known
     // (the dotted text is then left as it was).
     int Resolve(const char* host);
     // Reverse look-up of a dotted address; when it finds a name, the text
     // and the host entry are taken, else nothing changes.
     void SetFromAddress(const char* dotted, int family);
-    // The source of a received datagram: as SetFromAddress, but a source
-    // without a reverse name still keeps its dotted text (with no host
-    // entry), so it can be answered and told apart from other senders.
+    // The source of a received datagram: its numeric text, kept as it came
+    // (no host entry). No reverse look-up: a name server that does not
+    // answer must never hold up a receive.
     void SetSourceAddress(const char* dotted, int family);
 
     // Empty while unresolved.

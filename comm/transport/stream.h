@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comm/transport/port.h"
+#include "foundation/cdefine.h"
 
 class Stream : public Port {
 public:
@@ -28,6 +29,19 @@ public:
     virtual int GetFd() { return NoFd; }
     virtual Stream* SpareC() { return this; }
     virtual Stream* SpareD() { return this; }
+    // Takes the bytes that have arrived, without waiting and without
+    // framing: 0 with *length the bytes stored (0 when nothing is there),
+    // 62 when the peer closed, else a read failure. The base is one read
+    // with a zero time-out, which is that for a pipe.
+    virtual int ReadAvailable(char* buffer, int* length) {
+        if (!length) return rc::NullArgument;
+        int result = Read(buffer, length, 0);
+        if (result == rc::NothingReceived || result == rc::Timeout || (result == 0 && *length < 0)) {
+            *length = 0;
+            return 0;
+        }
+        return result;
+    }
 
 private:
     int closed_ = 1;

@@ -156,3 +156,22 @@ int TcpSocket::Read(char* buffer, int* length, int timeoutMs) {
     *length = got;
     return result;
 }
+
+int TcpSocket::ReadAvailable(char* buffer, int* length) {
+    if (!buffer || !length) return rc::NullArgument;
+    int room = *length;
+    *length = 0;
+    if (!FdUsable(fd_)) return rc::SetMismatch;
+    if (room <= 0) return 0;
+    for (;;) {
+        ssize_t n = ::recv(fd_, buffer, static_cast<size_t>(room), MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+            return rc::ReadFailed;
+        }
+        if (n == 0) return rc::NothingReceived;
+        *length = static_cast<int>(n);
+        return 0;
+    }
+}

@@ -29,6 +29,10 @@ public:
     // no 3-digit number, or one below 4, ends the read after the 3 bytes
     // with 0.
     int Read(char* buffer, int* length, int timeoutMs) override;
+    // The bytes that are there, whatever frames they belong to (the caller
+    // cuts them): 0 with *length 0 when none, 62 when the peer closed, 11
+    // failed read, 31 unusable descriptor. Never waits.
+    int ReadAvailable(char* buffer, int* length) override;
 
     // Waits up to timeoutMs for a connection; its descriptor, or -1. The
     // peer goes into the address record.

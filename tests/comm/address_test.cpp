@@ -103,9 +103,10 @@ TEST(AddressType, DatagramSourceKeepsItsAddressWithoutAReverseName) {
     type.SetSourceAddress("127.0.0.77", AF_INET);
     EXPECT_STREQ(type.GetDottedText(), "127.0.0.77");
     EXPECT_EQ(type.GetHostEntry(), nullptr);
+    // A source with a reverse name is kept as its number too: no look-up.
     type.SetSourceAddress("127.0.0.1", AF_INET);
     EXPECT_STREQ(type.GetDottedText(), "127.0.0.1");
-    ASSERT_NE(type.GetHostEntry(), nullptr);
+    EXPECT_EQ(type.GetHostEntry(), nullptr);
     type.SetSourceAddress("garbage", AF_INET);
     EXPECT_STREQ(type.GetDottedText(), "127.0.0.1");
 }

@@ -11,4 +11,10 @@ if(TARGET pelorin-server)
     LIBS comm)
   target_compile_definitions(test_comm_link_e2e PRIVATE PELORIN_SERVER_PATH="$<TARGET_FILE:pelorin-server>")
   add_dependencies(test_comm_link_e2e pelorin-server)
+  # The link against a scripted server that misbehaves on purpose.
+  pelorin_add_test(test_comm_link_hostile LABEL comm NETNS
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/link_hostile_test.cpp
+    LIBS server comm)
+  target_compile_definitions(test_comm_link_hostile PRIVATE PELORIN_SERVER_PATH="$<TARGET_FILE:pelorin-server>")
+  add_dependencies(test_comm_link_hostile pelorin-server)
 endif()

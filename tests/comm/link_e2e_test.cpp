@@ -222,3 +222,76 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
 }
 
 } // namespace
+
+namespace {
+
+// Two pipe clients on one host share the server's request pipe, so the
+// stand-in server answers the newest client only: an older client's request
+// is answered into the newer client's pipe. The newer must drop that reply
+// (it answers no request of its own) rather than publish it as fresh: here
+// it would put 210=0 back right after the alert said 210=1. The older hears
+// nothing and loses its link.
+TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
+    StartClient("No");
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+    ASSERT_TRUE(server_->Ready());
+
+    int toOlder[2], fromOlder[2];
+    ASSERT_EQ(pipe2(toOlder, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(fromOlder, O_CLOEXEC), 0);
+    fflush(stdout);
+    fflush(stderr);
+    pid_t older = fork();
+    if (older == 0) {
+        // The older client: its own process id, so its own pipes.
+        ClientCommController client(nullptr);
+        char c = client.OpenConnection(ShortHost().c_str(), 0) == 0 ? 'c' : 'f';
+        (void)!write(fromOlder[1], &c, 1);
+        if (c != 'c' || read(toOlder[0], &c, 1) != 1) _exit(100);
+        char value[64] = "";
+        // Asks for an item the newer does not poll; the answer goes astray.
+        _exit(client.Get(kBatteryPacks, value, sizeof value));
+    }
+    close(toOlder[0]);
+    close(fromOlder[1]);
+    char c = 0;
+    ASSERT_EQ(read(fromOlder[0], &c, 1), 1);
+    ASSERT_EQ(c, 'c');
+
+    controller_ = std::make_unique<ClientCommController>(nullptr);
+    raw_ = controller_.get();
+    Recorder watcher(&raw_);
+    controller_->Register(kStatusFlags, &watcher);
+    controller_->Register(207, &watcher);
+    ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
+
+    // The older asks; its answer lands in the newer's pipe before the power
+    // fails.
+    ASSERT_EQ(write(toOlder[1], "g", 1), 1);
+    ClockSleepMs(500);
+    EXPECT_EQ(server_->Command("state onbattery"), "ok");
+    ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "1") >= 2; }, 10000));
+
+    int values0 = 0;
+    bool afterOne = false;
+    for (const auto& s : watcher.seen) {
+        if (s.code != kStatusFlags) continue;
+        if (s.value == "1") afterOne = true;
+        if (afterOne && s.value == "0") ++values0;
+    }
+    EXPECT_EQ(values0, 0) << "the older client's reply was published as the newer's";
+    EXPECT_EQ(watcher.Count(207, "381"), 0);
+
+    // What the stand-in server does with the older: it hears no answer and
+    // loses its link (34 from its Get).
+    int status = 0;
+    ASSERT_EQ(waitpid(older, &status, 0), older);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), rc::DeviceBusy);
+    close(toOlder[1]);
+    close(fromOlder[0]);
+}
+
+} // namespace

@@ -158,7 +158,7 @@ TEST_F(ClientDeviceTest, AnAlertItemWithAttributesArrivesAsOneEventWithItsExtras
     EXPECT_EQ(owner_.events[1], std::make_pair(5007, std::string("line one")));
 }
 
-TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndABadOneEndsTheSplit) {
+TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndBytesOutOfStepAreRefused) {
     TestDevice device(&owner_);
     device.Register(5007, &owner_);
     AlertLoop loop(&device); // pipe framing: the device was not opened on TCP
@@ -171,22 +171,40 @@ TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndABadOneEndsTheSpl
     ASSERT_EQ(owner_.events.size(), 2u);
     EXPECT_EQ(owner_.events[1].second, "second");
 
+    // A message cut by the end of a read waits for its rest, however the
+    // read was cut.
+    for (size_t cut = 1; cut <= second.size(); ++cut) {
+        owner_.events.clear();
+        std::string head = first + '\0' + second.substr(0, cut);
+        std::string tail = second.substr(cut) + '\0';
+        EXPECT_EQ(loop.Dispatch(head.data(), static_cast<int>(head.size())), 1) << cut;
+        EXPECT_GT(loop.PendingBytes(), 0u);
+        EXPECT_EQ(loop.Dispatch(tail.data(), static_cast<int>(tail.size())), 1) << cut;
+        ASSERT_EQ(owner_.events.size(), 2u) << cut;
+        EXPECT_EQ(owner_.events[1].second, "second");
+        EXPECT_EQ(loop.PendingBytes(), 0u);
+    }
+
+    // Bytes that are no message put the channel out of step (-1): what came
+    // before them is delivered, nothing after them is taken.
     struct Case {
         std::string text;
-        int dispatched;
+        int delivered;
     } cases[] = {
-        {first + '\0' + "abc|garbage" + '\0', 1},                   // no number
-        {first + '\0' + "999|1|x|0|" + '\0', 1},                    // runs past the read
-        {first + '\0' + "003" + '\0', 1},                           // below 4
-        {first + '\0' + second.substr(0, 3) + second + '\0', 1},    // does not end at a NUL
-        {first + '\0' + second.substr(0, second.size() - 2), 1},    // cut at the end of the read
-        {std::string("010") + std::string(10, '\0'), 0},            // length over NULs
-        {std::string(1, '\0') + first + '\0', 0},                   // empty text first
+        {first + '\0' + "abc|garbage" + '\0', 1},                // no number
+        {first + '\0' + "999|1|x|0|" + '\0', 1},                 // a NUL inside what it claims
+        {first + '\0' + "003" + '\0', 1},                        // below 4
+        {first + '\0' + second.substr(0, 3) + second + '\0', 1}, // does not end at a NUL
+        {first + '\0' + second.substr(0, second.size() - 1) + "x" + '\0', 1}, // cut value
+        {std::string("010") + std::string(10, '\0'), 0},          // length over NULs
+        {std::string(1, '\0') + first + '\0', 0},                // empty text first
     };
     for (const Case& c : cases) {
+        AlertLoop fresh(&device);
         owner_.events.clear();
-        EXPECT_EQ(loop.Dispatch(c.text.data(), static_cast<int>(c.text.size())), c.dispatched);
-        EXPECT_EQ(static_cast<int>(owner_.events.size()), c.dispatched);
+        EXPECT_EQ(fresh.Dispatch(c.text.data(), static_cast<int>(c.text.size())), -1);
+        EXPECT_EQ(static_cast<int>(owner_.events.size()), c.delivered);
+        EXPECT_EQ(fresh.PendingBytes(), 0u);
     }
 }
 

@@ -534,7 +534,8 @@ TEST(UdpSocket, BroadcastReachesTheServerAndTheAnswerComesBack) {
     ASSERT_EQ(pair.server->RecvFrom(&sender, &port, buf, &length, 1000), 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(length)), "hello");
     EXPECT_STREQ(sender.GetDottedText(), "127.0.0.1");
-    ASSERT_NE(sender.GetHostEntry(), nullptr);
+    // The sender is kept as its number: no reverse look-up.
+    EXPECT_EQ(sender.GetHostEntry(), nullptr);
     EXPECT_EQ(port, pair.ClientPort());
 
     length = 6;
