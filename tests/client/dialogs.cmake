@@ -1,0 +1,9 @@
+# The dialogs on the headless kit. Their owner speaks to the stand-in
+# server's core through a real client device on a scripted channel, so every
+# group crosses the same GCIP text the program sends.
+pelorin_add_test(test_client_dialogs LABEL client
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/framework_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/logviewer_test.cpp
+  LIBS client_dialogs server comm kit_headless client_resources)
