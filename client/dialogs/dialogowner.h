@@ -9,7 +9,7 @@
 #include <memory>
 
 class TransactionGroup;
-class XVTListBasedDialog;
+class XVTDialog;
 
 class DialogOwner : public UpdateObj {
 public:
@@ -22,6 +22,7 @@ public:
     virtual std::unique_ptr<ServerList> GetServerList() { return nullptr; }
     // Opens the log settings dialog (resource 11) with this owner, runs it
     // and deletes it. pending and parent are null when it edits the
-    // server's settings directly. 0.
-    virtual int ShowConfigLog(TransactionGroup* pending, XVTListBasedDialog* parent);
+    // server's settings directly; a parent that is no list-based dialog
+    // counts as none. 0.
+    virtual int ShowConfigLog(TransactionGroup* pending, XVTDialog* parent);
 };

@@ -105,7 +105,7 @@ public:
         for (auto& s : servers) list->Append(new BinderyEntry(s.c_str(), nullptr));
         return list;
     }
-    int ShowConfigLog(TransactionGroup*, XVTListBasedDialog*) override {
+    int ShowConfigLog(TransactionGroup*, XVTDialog*) override {
         ++configLogOpened;
         return 0;
     }

@@ -4,6 +4,8 @@
 #include "client/dialogs/aboutbox.h"
 #include "client/dialogs/aiocomm.h"
 #include "client/dialogs/configlog.h"
+#include "client/dialogs/dialogownerlink.h"
+#include "foundation/dispatch.h"
 #include "client/dialogs/password.h"
 #include "client/dialogs/screenchar.h"
 #include "client/dialogs/selectserver.h"
@@ -388,4 +390,47 @@ TEST_F(DialogTest, TheAboutBoxShowsNameAndVersion) {
     });
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(owner.groupsSent, 0);
+}
+
+// ---------------------------------------------------------------- an owner of another base
+
+namespace {
+// The task-window controller's shape: an UpdateObj that is no DialogOwner.
+class OtherBase : public UpdateObj {
+public:
+    explicit OtherBase(TestOwner* server) : server_(server) {}
+    int Set(int code, const char* value) override { return server_->Set(code, value); }
+    int Get(int code, char* out, size_t size) override { return server_->Get(code, out, size); }
+    int SendGroup(TransactionGroup* g) { return server_->SendGroup(g); }
+    int Transact(TransactionGroup* g) { return server_->Transact(g); }
+    std::unique_ptr<ServerList> GetServerList() { return server_->GetServerList(); }
+    int ShowConfigLog(TransactionGroup*, XVTDialog*) { return ++configLogs; }
+    int configLogs = 0;
+
+private:
+    TestOwner* server_;
+};
+} // namespace
+
+TEST_F(DialogTest, ALinkLendsTheOwnersFaceToAnObjectOfAnotherBase) {
+    OtherBase frontEnd(&owner);
+    DialogOwnerLink<OtherBase> link(&frontEnd);
+    XVTSelectServerDialog chooser(&link, res::SelectServer);
+    RunDialog(chooser, [&](WINDOW dlg) {
+        Event found(7025, "* alpha On Line");
+        frontEnd.Update(&found); // published by the target, heard through the link
+        EXPECT_EQ(Items(Ctl(dlg, 3)), (std::vector<std::string>{"* alpha On Line"}));
+        kitdrv::ListDoubleClick(Ctl(dlg, 3), 0);
+    });
+    EXPECT_EQ(owner.LastSet(2001), "* alpha On Line");
+    ASSERT_NE(frontEnd.GetDispatcher(), nullptr);
+    EXPECT_EQ(frontEnd.GetDispatcher()->SubscriberCount(7025), 0);
+
+    XVTConfigLogDialog settings(&link, res::ConfigLog, nullptr, nullptr);
+    RunDialog(settings, [&](WINDOW dlg) {
+        EXPECT_EQ(kitdrv::Title(Ctl(dlg, 14)), "pelorin.log");
+        kitdrv::Click(Ctl(dlg, 2));
+    });
+    EXPECT_EQ(owner.OfKind(txkind::Get).size(), 2u); // the values, then 107
+    EXPECT_EQ(link.ShowConfigLog(nullptr, nullptr), 1);
 }
