@@ -7,3 +7,10 @@ pelorin_add_test(test_client_dialogs LABEL client
           ${CMAKE_CURRENT_LIST_DIR}/settings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/logviewer_test.cpp
   LIBS client_dialogs server comm kit_headless client_resources)
+if(TARGET kit_motif)
+  pelorin_add_test(test_client_dialogs_motif LABEL client DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogs_motif_test.cpp
+    LIBS client_dialogs server comm kit_motif client_resources)
+  target_compile_definitions(test_client_dialogs_motif PRIVATE
+    DIALOG_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()

@@ -434,3 +434,48 @@ TEST_F(DialogTest, ALinkLendsTheOwnersFaceToAnObjectOfAnotherBase) {
     EXPECT_EQ(owner.OfKind(txkind::Get).size(), 2u); // the values, then 107
     EXPECT_EQ(link.ShowConfigLog(nullptr, nullptr), 1);
 }
+
+TEST_F(DialogTest, CancelAfterEditsSendsAndWritesNothingInAnySettingsDialog) {
+    owner.locals[107] = "7017";
+    owner.locals[4] = "4AX";
+    struct Case {
+        int res;
+        std::function<std::unique_ptr<XVTDialog>()> make;
+        std::function<void(WINDOW)> edit;
+    } cases[] = {
+        {res::ConfigLog, [&] { return std::make_unique<XVTConfigLogDialog>(&owner, res::ConfigLog, nullptr, nullptr); },
+         [](WINDOW d) {
+             kitdrv::Click(Ctl(d, 13));
+             kitdrv::Type(Ctl(d, 19), "0");
+         }},
+        {res::ScreenChar, [&] { return std::make_unique<XVTScreenCharDialog>(&owner, res::ScreenChar); },
+         [](WINDOW d) {
+             kitdrv::Click(Ctl(d, 7));
+             kitdrv::ListClick(Ctl(d, 5), 1);
+         }},
+        {res::UpsComm, [&] { return std::make_unique<XVTUpsCommDialog>(&owner, res::UpsComm); },
+         [](WINDOW d) {
+             kitdrv::Click(Ctl(d, 5));
+             kitdrv::Type(Ctl(d, 14), "X");
+         }},
+        {res::AIOComm, [&] { return std::make_unique<XVTAIOCommDialog>(&owner, res::AIOComm); },
+         [](WINDOW d) {
+             kitdrv::Click(Ctl(d, 3));
+             kitdrv::Type(Ctl(d, 6), "5");
+         }},
+    };
+    for (auto& c : cases) {
+        owner.requests.clear();
+        std::string before = Ini();
+        std::unique_ptr<XVTDialog> dialog = c.make();
+        RunDialog(*dialog, [&](WINDOW dlg) {
+            c.edit(dlg);
+            kitdrv::Click(Ctl(dlg, 2));
+            EXPECT_FALSE(kitdrv::Exists(dlg));
+        });
+        EXPECT_TRUE(owner.OfKind(txkind::Set).empty()) << c.res;
+        EXPECT_EQ(Ini(), before) << c.res;
+        EXPECT_TRUE(owner.events.empty()) << c.res;
+        EXPECT_TRUE(reports.empty()) << c.res;
+    }
+}
