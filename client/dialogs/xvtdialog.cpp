@@ -42,7 +42,7 @@ int XVTDialog::CheckGroup(TransactionGroup* group) {
     if (unsafe)
         xvt_dm_post_error("A value holds a character that cannot be sent to the server.\nNothing was sent.");
     else
-        xvt_dm_post_error("The changes are too long to send to the server in one request.\nNothing was sent.");
+        xvt_dm_post_error("The request is too long to send to the server in one message.\nNothing was sent.");
     return rc::InvalidValue;
 }
 

@@ -275,7 +275,7 @@ TEST_F(DialogTest, AGroupTheEncoderWouldRefuseIsRefusedWithAMessageAndNothingIsS
     } cases[] = {
         {"a|b", "A value holds a character that cannot be sent to the server.\nNothing was sent."},
         {"tab\there", "A value holds a character that cannot be sent to the server.\nNothing was sent."},
-        {std::string(250, 'x'), "The changes are too long to send to the server in one request.\nNothing was sent."},
+        {std::string(250, 'x'), "The request is too long to send to the server in one message.\nNothing was sent."},
     };
     for (const Case& c : cases) {
         owner.requests.clear();
