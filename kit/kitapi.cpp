@@ -622,7 +622,11 @@ BOOLEAN xvt_list_add(WINDOW ctl, int index, const char* text) {
     w->items.insert(w->items.begin() + index, text);
     if (w->sel >= index)
         ++w->sel;
-    TheBackend().ListChanged(w);
+    // Logs fill their lists an entry at a time: the end needs no rebuild.
+    if (index == n)
+        TheBackend().ListAppended(w);
+    else
+        TheBackend().ListChanged(w);
     return TRUE;
 }
 

@@ -34,7 +34,6 @@ int XVTDataLogDialog::LoadPage(int first) {
         if (end > start) AddRow(Row(buffer.substr(start, end - start)));
         start = end + 1;
     }
-    if (GetList()) GetList()->SelectLast();
     return result;
 }
 

@@ -22,7 +22,6 @@ int XVTEventLogDialog::LoadPage(int first) {
         if (end > start) AddRow(Row(buffer.substr(start, end - start)));
         start = end + 1;
     }
-    if (GetList()) GetList()->SelectLast();
     return result;
 }
 

@@ -93,7 +93,6 @@ int XVTViewFileDialog::LoadPage(int first) {
         AddRow(line);
         start = nl + 1;
     }
-    if (list_) list_->SelectLast();
     return result;
 }
 
@@ -102,6 +101,9 @@ int XVTViewFileDialog::FillList() {
     list_->SetTextRoom(kRowRoom);
     for (int first = 0; LoadPage(first) == rc::Ok && Rows() < kMaxRows; first += kLinesPerPage) {
     }
+    // Selected once, when every page is in: a selection per page would
+    // make a kit that redraws its whole list on each selection quadratic.
+    list_->SelectLast();
     return rc::Ok;
 }
 

@@ -30,7 +30,8 @@ public:
 
     long HandleEvent(WINDOW win, EVENT* ev) override;
 
-    // Fetches page N and adds its lines: FetchPage's result.
+    // Fetches page N and adds its lines: FetchPage's result. FillList
+    // selects the last row once every page is in.
     virtual int LoadPage(int first);
     // Width in pixels of the first length characters (-1: all).
     virtual int TextWidth(const char* text, int length);
