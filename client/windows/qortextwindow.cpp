@@ -1,0 +1,26 @@
+#include "client/windows/qortextwindow.h"
+
+#include "foundation/cdefine.h"
+
+int QorTextWindow::DrawText(const char* text, const QorRect& rect, COLOR textColor, int alignment,
+                            COLOR background) {
+    if (!window_ || !text)
+        return rc::Ok;
+    DRAW_CTOOLS saved;
+    xvt_dwin_get_draw_ctools(window_, &saved);
+    DRAW_CTOOLS t = saved;
+    t.fore_color = textColor;
+    if (background)
+        t.back_color = background;
+    xvt_dwin_set_draw_ctools(window_, &t);
+    int y = rect.top + GetLineHeight() - GetDescent();
+    int width = xvt_dwin_get_text_width(window_, text, -1);
+    int x = rect.left;
+    if (alignment == textalign::Right)
+        x = rect.right - width;
+    else if (alignment == textalign::Centre)
+        x = rect.left + (rect.right - rect.left - width) / 2;
+    xvt_dwin_draw_text(window_, x, y, text, -1);
+    xvt_dwin_set_draw_ctools(window_, &saved);
+    return rc::Ok;
+}

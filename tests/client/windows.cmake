@@ -1,0 +1,4 @@
+# The windows layer on the headless kit; the main window on Motif under Xvfb.
+pelorin_add_test(test_client_windows LABEL client
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qorwindow_test.cpp
+  LIBS client_windows kit_headless client_resources)
