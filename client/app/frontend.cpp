@@ -223,7 +223,7 @@ int FrontEnd::LoadColors() {
     return 0;
 }
 
-COLOR FrontEnd::GetColor(int index) const {
+COLOR FrontEnd::GetColor(int index) {
     if (index < 0 || index >= kColorCount) return COLOR_RED;
     return colors_[index];
 }

@@ -6,7 +6,7 @@
 // for them and passes every value on to its own subscribers.
 #pragma once
 
-#include "foundation/updateobj.h"
+#include "client/windows/mainwindowowner.h"
 #include "kit/kit.h"
 
 #include <memory>
@@ -18,7 +18,7 @@ class ServerList;
 class TransactionGroup;
 class XVTDialog;
 
-class FrontEnd : public UpdateObj {
+class FrontEnd : public MainWindowOwner {
 public:
     enum : int {
         kColorCount = 15,
@@ -42,22 +42,22 @@ public:
     // Starts the kit; its event loop runs inside.
     virtual int RunApplication();
     virtual int LoadColors();
-    virtual int SetBusy(int flag);
+    int SetBusy(int flag) override;
     virtual WINDOW GetTaskWindow() const { return taskWindow_; }
     virtual int Spare() { return 0; }
     virtual int OnTaskSize() { return 0; }
     virtual int SendGroup(TransactionGroup* group);
     virtual int Transact(TransactionGroup* group);
     virtual long TaskEvent(WINDOW win, EVENT* event);
-    virtual int DoCommand(WINDOW win, MENU_TAG tag);
+    long DoCommand(WINDOW win, MENU_TAG tag) override;
     virtual int RequestAllAttributes();
     virtual int MoveMainWindow(const int rect[4]);
     virtual int GetOuterRect(int rect[4]);
     virtual int SetMenuItemEnabled(MENU_TAG tag, short enabled);
     virtual int SetMenuItemTitle(MENU_TAG tag, const char* title);
-    virtual int ShowEventLog();
+    int ShowEventLog() override;
     virtual int ShowConfigLog(TransactionGroup* pending, XVTDialog* parent);
-    virtual COLOR GetColor(int index) const;
+    COLOR GetColor(int index) override;
     virtual std::unique_ptr<ServerList> GetServerList();
 
     int RefreshMenus();

@@ -114,7 +114,7 @@ int FrontEnd::Bypass(int f) {
     return 0;
 }
 
-int FrontEnd::DoCommand(WINDOW, MENU_TAG tag) {
+long FrontEnd::DoCommand(WINDOW, MENU_TAG tag) {
     const int f = GetStatusBits();
     xvt_scr_set_busy_cursor();
     // A one-shot UPS command: a Set on this object, so it reaches the link.

@@ -10,15 +10,17 @@
 #ifndef PELORIN_HAVE_BRIDGEWINDOW
 // Until the main window with its panes is part of the client: a bare kit
 // window with the menu bar that relays commands and the close box.
-class BridgeWindow {
+class BridgeWindow : public UpdateObj {
 public:
     BridgeWindow(FrontEnd* frontEnd, const int rect[4], WINDOW parent, const char* title, int menuBarId)
         : frontEnd_(frontEnd), parent_(parent), title_(title), menuBarId_(menuBarId) {
         xvt_rect_set(&rect_, static_cast<short>(rect[0]), static_cast<short>(rect[1]), static_cast<short>(rect[2]),
                      static_cast<short>(rect[3]));
     }
+    ~BridgeWindow() override { frontEnd_->Unregister(207, this); }
     void Create() {
         win_ = xvt_win_create(W_DOC, &rect_, title_, menuBarId_, parent_, 0x93, 0x8247b, &BridgeWindow::Handler, this);
+        frontEnd_->Register(207, this);
     }
     WINDOW GetWindow() const { return win_; }
     bool HasWindow() const { return win_ != NULL_WIN && xvt_vobj_get_type(win_) != W_NONE; }
