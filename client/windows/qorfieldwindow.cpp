@@ -7,11 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const char* EventText(Event* event) {
-    const char* v = event ? event->GetValue() : nullptr;
-    return v ? v : "";
-}
-
 QorFieldWindow::QorFieldWindow(QorWindow* parent, const QorRect& rect, int labelWidth,
                                int valueWidth, int unitsWidth, WINDOW parentWin, int code,
                                const char* label, const char* value, const char* units)
@@ -159,6 +154,9 @@ int QorFieldWindow::Bind(int code) {
     if (code_)
         result = UnregisterFromParent(code_);
     code_ = code;
+    // What the old code showed is no value of the new one.
+    if (value_)
+        SetValueText(nullptr);
     if (code) {
         result = RegisterWithParent(code);
         char buf[32] = "";

@@ -78,6 +78,3 @@ protected:
     QorRect valueRect_;
     QorRect unitsRect_;
 };
-
-// The value text of an event, "" for none.
-const char* EventText(Event* event);

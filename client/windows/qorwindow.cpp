@@ -1,10 +1,16 @@
 #include "client/windows/qorwindow.h"
 
 #include "foundation/cdefine.h"
+#include "foundation/event.h"
 #include "foundation/utils.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+const char* EventText(Event* event) {
+    const char* v = event ? event->GetValue() : nullptr;
+    return v ? v : "";
+}
 
 RCT ToKitRect(const QorRect& r) {
     RCT k;

@@ -58,6 +58,9 @@ enum : int {
 };
 } // namespace linkstate
 
+// The value text of an event, "" for none (or no event).
+const char* EventText(Event* event);
+
 class QorWindow : public UpdateObj {
 public:
     QorWindow(QorWindow* parent, const QorRect& rect, WINDOW parentWin, WIN_TYPE type,

@@ -160,8 +160,10 @@ TEST(QorWindow, RequestsColoursAndRegistrationsTravelUpTheTree) {
         f->Bind(0);
         EXPECT_EQ(pane->GetDispatcher()->SubscriberCount(17), 0);
         EXPECT_TRUE(host.values.asked.empty());   // binding to 0 reads nothing
+        // The old code's value goes with it; its events no longer arrive.
+        EXPECT_STREQ(f->GetValueText(), "");
         host.Publish(17, "199");
-        EXPECT_STREQ(f->GetValueText(), "231");
+        EXPECT_STREQ(f->GetValueText(), "");
     });
 }
 

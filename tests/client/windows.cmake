@@ -1,4 +1,7 @@
 # The windows layer on the headless kit; the main window on Motif under Xvfb.
 pelorin_add_test(test_client_windows LABEL client
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/qorwindow_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/fields_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bargraph_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/bridgewindow_test.cpp
   LIBS client_windows kit_headless client_resources)

@@ -1,0 +1,118 @@
+#include "client/windows/qorstatusfield.h"
+
+#include "foundation/cdefine.h"
+#include "foundation/event.h"
+#include "foundation/utils.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kPlain = -1;
+
+struct FlagRow {
+    unsigned long all;   // every bit set
+    unsigned long none;  // no bit set
+    const char* text;
+    int colour;
+};
+
+// First match wins.
+const FlagRow kRows[] = {
+    {0x80, 0, "Alarm Test", qorcolor::Warning},
+    {0x20, 0, "Self Test", qorcolor::Warning},
+    {0x08, 0, "Calibrating", qorcolor::Warning},
+    {0x200, 0, "Abnormal Cond", qorcolor::Error},
+    {0x03, 0, "Low Battery", qorcolor::Error},
+    {0x02, 0x01, "Battery Disch", qorcolor::Error},
+    {0x01, 0, "On Battery", qorcolor::Warning},
+    {0x100, 0, "UPS Overloaded", qorcolor::Error},
+    {0x04, 0, "Liftara", qorcolor::Warning},
+    {0x800, 0, "Bypass, Maint", qorcolor::Warning},
+    {0x1000, 0, "Bypass, Module", qorcolor::Error},
+    {0x2000, 0, "Bypass, Supply", qorcolor::Error},
+    {0x10, 0, "Repl Battery", qorcolor::Error},
+};
+
+} // namespace
+
+QorStatusField::QorStatusField(QorWindow* parent, const QorRect& rect, WINDOW parentWin)
+    : QorFieldWindow(parent, rect, 11, 15, 0, parentWin, 210, "Status:", nullptr, nullptr) {
+    valueBack_ = GetColor(qorcolor::Error);
+    StoreValue("No Server");
+}
+
+void QorStatusField::OnCreate() {
+    Layout();
+    RegisterWithParent(code_);
+    RegisterWithParent(7008);
+}
+
+const char* QorStatusField::FlagsText(unsigned long flags, int* colour) {
+    for (const FlagRow& r : kRows) {
+        if ((flags & r.all) == r.all && (flags & r.none) == 0) {
+            if (colour)
+                *colour = r.colour;
+            return r.text;
+        }
+    }
+    if (colour)
+        *colour = kPlain;
+    return "On Line";
+}
+
+void QorStatusField::Show(const char* text, int colour) {
+    valueColor_ = GetColor(qorcolor::Data);
+    COLOR back = colour == kPlain ? tools_.back_color : GetColor(colour);
+    if (back != valueBack_) {
+        // Same text on another colour must still reach the screen.
+        valueBack_ = back;
+        if (value_ && strcmp(value_, text) == 0) {
+            DrawValue();
+            return;
+        }
+    }
+    SetValueText(text);
+}
+
+int QorStatusField::Update(Event* event) {
+    if (!event)
+        return rc::Ok;
+    const char* v = EventText(event);
+    switch (event->GetCode()) {
+    case 210: {
+        CopyString(status_, sizeof status_, v);
+        int colour = kPlain;
+        const char* text = FlagsText(strtoul(status_, nullptr, 10), &colour);
+        Show(text, colour);
+        break;
+    }
+    case 207:
+        switch (atoi(v)) {
+        case linkstate::UpsLost:
+        case linkstate::UpsLostToo:
+            Show("No Comm", qorcolor::Error);
+            break;
+        case linkstate::ServerLost:
+            Show("No Server", qorcolor::Error);
+            break;
+        case linkstate::PortReset:
+            Show("Resetting Port", qorcolor::Warning);
+            break;
+        default:
+            Show("On Line", kPlain);
+            break;
+        }
+        break;
+    case 7008: {
+        char buf[32] = "";
+        if (Get(207, buf, sizeof buf) != rc::Ok || atoi(buf) != linkstate::Connected)
+            Show("No Comm", qorcolor::Error);
+        break;
+    }
+    default:
+        break;
+    }
+    return rc::Ok;
+}

@@ -1,0 +1,20 @@
+// The time pane: the server's date and time text (code 2026), centred.
+#pragma once
+
+#include "client/windows/qortextwindow.h"
+
+#include <string>
+
+class QorTimeWindow : public QorTextWindow {
+public:
+    QorTimeWindow(QorWindow* parent, const QorRect& rect, WINDOW parentWin);
+
+    int Update(Event* event) override;
+    int Repaint() override;
+    void OnCreate() override;
+
+    const std::string& GetText() const { return text_; }
+
+private:
+    std::string text_;
+};
