@@ -2,8 +2,8 @@
 // main window on the Motif backend) with the kit's test driver watching it,
 // for the main job and the measurements.
 //   xpelorindriver <screenshot dir> [<poll seconds>]
-// It waits until the main window shows the UPS model read from the server
-// (the first live values), prints "first-values <ms since exec>", writes
+// It waits until the main window shows the UPS output voltage read from
+// the server (the first live values), prints "first-values <ms since exec>", writes
 // "<dir>/connected.png" and prints "screenshot <path>". With poll seconds it
 // then keeps polling that long and ends. Without, it waits up to 30 s for
 // the status flags to show the UPS on battery (the caller scripts the
@@ -61,17 +61,20 @@ bool WaitFor(const std::function<bool()>& condition, long ms) {
     return condition();
 }
 
-std::string gModel;
+std::string gOutput;
 
+// Connected, and the UPS output voltage the server reports is painted.
 bool FirstValues() {
     FrontEnd* fe = FrontEnd::Instance();
-    if (!fe || !fe->IsConnected() || !fe->GetModelText() || !*fe->GetModelText()) return false;
-    gModel = fe->GetModelText();
-    // Shown on screen when the main window has panes; the model known to the
-    // task window otherwise.
+    if (!fe || !fe->IsConnected()) return false;
+    if (gOutput.empty()) {
+        char value[32] = "";
+        if (fe->Get(17, value, sizeof value) != 0 || !value[0]) return false;
+        gOutput = value;
+    }
     std::string all;
     CollectTexts(MainKit(), all);
-    return all.empty() || all.find(gModel) != std::string::npos;
+    return all.find(gOutput) != std::string::npos;
 }
 
 } // namespace

@@ -311,14 +311,16 @@ TEST_F(AppTest, RegistrationsReachTheLinkExceptTheLocalCodes) {
         ClientCommController* controller = App()->GetController();
         ASSERT_EQ(Fe()->Register(10004, &a), 0);
         EXPECT_EQ(controller->GetDispatcher() ? controller->GetDispatcher()->SubscriberCount(10004) : 0, 0);
-        ASSERT_EQ(Fe()->Register(2, &a), 0);
-        ASSERT_EQ(Fe()->Register(2, &b), 0);
-        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(2), 1);
+        // A code no window shows.
+        const int code = 6998;
+        ASSERT_EQ(Fe()->Register(code, &a), 0);
+        ASSERT_EQ(Fe()->Register(code, &b), 0);
+        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(code), 1);
         // One window leaving keeps the code coming for the other.
-        Fe()->Unregister(2, &a);
-        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(2), 1);
-        Fe()->Unregister(2, &b);
-        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(2), 0);
+        Fe()->Unregister(code, &a);
+        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(code), 1);
+        Fe()->Unregister(code, &b);
+        EXPECT_EQ(controller->GetDispatcher()->SubscriberCount(code), 0);
         Fe()->Unregister(10004, &a);
     });
     Run();

@@ -125,13 +125,15 @@ TEST_F(XpelorinE2E, OverTcpLiveValuesOnBatteryLinkLostAndReconnect) {
     kitdrv::AddStep([&] {
         ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
         EXPECT_STREQ(Fe()->GetModelText(), "RX 1400");
-        EXPECT_TRUE(WaitFor([] { return PanesShow("RX 1400"); }, 10000)) << Shown();
+        // The UPS output voltage and the status as the simulated UPS has them.
+        EXPECT_TRUE(WaitFor([] { return PanesShow("230.0") && PanesShow("On Line"); }, 10000)) << Shown();
         EXPECT_TRUE(kitdrv::MenuEnabled(Main(), 1058));
         kitdrv::Advance(500);
         Shot("connected");
 
         ASSERT_EQ(server_->Command("state onbattery"), "ok");
         EXPECT_TRUE(WaitFor([] { return (Fe()->GetStatusBits() & 0x1) != 0; }, 10000));
+        EXPECT_TRUE(WaitFor([] { return PanesShow("On Battery"); }, 10000)) << Shown();
         kitdrv::Advance(1000);
         Shot("on-battery");
         ASSERT_EQ(server_->Command("state lowbattery"), "ok");
@@ -145,6 +147,8 @@ TEST_F(XpelorinE2E, OverTcpLiveValuesOnBatteryLinkLostAndReconnect) {
         EXPECT_TRUE(WaitFor([] { return !Fe()->IsConnected(); }, 20000)) << "link loss not shown";
         EXPECT_FALSE(kitdrv::MenuEnabled(Main(), 1040));
         EXPECT_FALSE(kitdrv::MenuEnabled(Main(), 1058));
+        // Every field goes blank when the server is lost.
+        EXPECT_FALSE(PanesShow("230.0")) << Shown();
         kitdrv::Advance(500);
         Shot("link-lost");
 
@@ -166,7 +170,7 @@ TEST_F(XpelorinE2E, OverThePipesAtStartUp) {
     StartServer({"--pipes"});
     kitdrv::AddStep([&] {
         ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
-        EXPECT_TRUE(WaitFor([] { return PanesShow("RX 1400"); }, 10000)) << Shown();
+        EXPECT_TRUE(WaitFor([] { return PanesShow("230.0") && PanesShow("On Line"); }, 10000)) << Shown();
         ASSERT_EQ(server_->Command("state onbattery"), "ok");
         EXPECT_TRUE(WaitFor([] { return (Fe()->GetStatusBits() & 0x1) != 0; }, 10000));
         kitdrv::Command(Main(), 1058);
