@@ -1,14 +1,16 @@
 // xpelorindriver: xpelorin itself (the same application, task window and
 // main window on the Motif backend) with the kit's test driver watching it,
 // for the main job and the measurements.
-//   xpelorindriver <screenshot dir> [<poll seconds>]
+//   xpelorindriver <screenshot dir> [<poll seconds> [<password>]]
 // It waits until the main window shows the UPS output voltage read from
 // the server (the first live values), prints "first-values <ms since exec>", writes
 // "<dir>/connected.png" and prints "screenshot <path>". With poll seconds it
 // then keeps polling that long and ends. Without, it waits up to 30 s for
 // the status flags to show the UPS on battery (the caller scripts the
 // server), writes "<dir>/on-battery.png", prints its path and ends. The
-// exit status is 0 when everything was seen, 1 otherwise.
+// exit status is 0 when everything was seen, 1 otherwise. With a password
+// (UseTCP = YES), the server chooser takes the first server found and the
+// password request gets the password.
 #include "client/app/clientapp.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
@@ -89,6 +91,17 @@ int main(int argc, char** argv) {
     int status = 1;
 
     kitdrv::Reset();
+    if (argc > 3) {
+        std::string password = argv[3];
+        kitdrv::OnDialog(7, [](WINDOW dlg) {
+            kitdrv::ListClick(xvt_win_get_ctl(dlg, 3), 0);
+            kitdrv::Click(xvt_win_get_ctl(dlg, 1));
+        });
+        kitdrv::OnDialog(20, [password](WINDOW dlg) {
+            kitdrv::Type(xvt_win_get_ctl(dlg, 3), password.c_str());
+            kitdrv::Click(xvt_win_get_ctl(dlg, 1));
+        });
+    }
     kitdrv::AddStep([&] {
         if (!WaitFor(FirstValues, 30000)) {
             std::printf("no values within 30 s\n");
