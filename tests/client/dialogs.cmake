@@ -14,3 +14,13 @@ if(TARGET kit_motif)
   target_compile_definitions(test_client_dialogs_motif PRIVATE
     DIALOG_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()
+# The dialogs in xpelorin against the stand-in server program.
+if(TARGET kit_motif AND TARGET pelorin-server AND TARGET client_app)
+  pelorin_add_test(test_client_dialogs_e2e LABEL client NETNS DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogs_e2e_test.cpp
+    LIBS client_app client_windows client_dialogs kit_motif comm)
+  target_compile_definitions(test_client_dialogs_e2e PRIVATE
+    PELORIN_SERVER_PATH="$<TARGET_FILE:pelorin-server>"
+    CLIENT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(test_client_dialogs_e2e pelorin-server)
+endif()
