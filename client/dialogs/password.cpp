@@ -7,6 +7,17 @@ XVTGetPasswordDialog::XVTGetPasswordDialog(DialogOwner* owner, int resId) : XVTD
 
 XVTGetPasswordDialog::~XVTGetPasswordDialog() = default;
 
+namespace {
+// Overwrites the field's text in place before emptying it, so the kit's
+// copy of the password does not linger either.
+void ClearField(WINDOW field) {
+    std::string shown = dlgtext::Title(field, 1024);
+    if (!shown.empty()) xvt_vobj_set_title(field, std::string(shown.size(), ' ').c_str());
+    dlgtext::Wipe(shown);
+    xvt_vobj_set_title(field, "");
+}
+} // namespace
+
 void XVTGetPasswordDialog::MaskInput(WINDOW field) {
     std::string shown = dlgtext::Title(field, 1024);
     if (shown.size() > static_cast<size_t>(kMaxPassword)) {
@@ -44,11 +55,15 @@ long XVTGetPasswordDialog::HandleEvent(WINDOW win, EVENT* ev) {
                 owner->Set(LoginPassword, password_.c_str());
             }
             password_.Assign("");
-            if (field_) field_->SetText("");
+            if (field_) {
+                ClearField(field_->GetVobj());
+                field_->SetText("");
+            }
             Close();
             break;
         case 2:
             password_.Assign("");
+            if (field_) ClearField(field_->GetVobj());
             Close();
             if (owner) owner->Set(PasswordAccepted, "FALSE");
             break;
