@@ -356,6 +356,10 @@ TEST_F(DialogTest, PortHardwareShowsTypesByNameAndSendsTheirNumbers) {
         kitdrv::Type(Ctl(dlg, 7), "8");
         kitdrv::Click(Ctl(dlg, 1));
     });
+    auto gets = owner.OfKind(txkind::Get);
+    ASSERT_EQ(gets.size(), 3u); // hardware choices, speeds, then the values
+    EXPECT_EQ(gets[0].Codes(), (std::vector<int>{2029}));
+    EXPECT_EQ(gets[2].Codes(), (std::vector<int>{2022, 2028, 2030, 2031, 9014, 9011, 9013, 9012, 9001, 9016}));
     auto sets = owner.OfKind(txkind::Set);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Codes(), (std::vector<int>{2022, 9014, 9011, 2031}));
