@@ -483,3 +483,21 @@ TEST_F(DialogTest, CancelAfterEditsSendsAndWritesNothingInAnySettingsDialog) {
         EXPECT_TRUE(reports.empty()) << c.res;
     }
 }
+
+TEST_F(DialogTest, LogSettingsWithAPendingGroupButNoParentSendThatGroupOnOk) {
+    owner.locals[107] = "7017";
+    TransactionGroup pending(txkind::Change);
+    auto* item = new TransactionItem(txkind::Change, 20003, "");
+    item->AddAttribute(10002, "Yes");
+    pending.AddItem(item);
+    XVTConfigLogDialog dialog(&owner, res::ConfigLog, &pending, nullptr);
+    RunDialog(dialog, [&](WINDOW dlg) {
+        // Nothing matches without a parent: the owner answers each code.
+        EXPECT_EQ(kitdrv::Title(Ctl(dlg, 14)), "pelorin.log");
+        kitdrv::Click(Ctl(dlg, 1));
+    });
+    EXPECT_TRUE(owner.OfKind(txkind::Set).empty());
+    auto changes = owner.OfKind(txkind::Change);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Codes(), (std::vector<int>{20003}));
+}
