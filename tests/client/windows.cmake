@@ -5,3 +5,10 @@ pelorin_add_test(test_client_windows LABEL client
           ${CMAKE_CURRENT_SOURCE_DIR}/bargraph_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/bridgewindow_test.cpp
   LIBS client_windows kit_headless client_resources)
+if(TARGET kit_motif)
+  pelorin_add_test(test_client_windows_motif LABEL client
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bridgewindow_motif_test.cpp
+    LIBS client_windows kit_motif client_resources DISPLAY)
+  target_compile_definitions(test_client_windows_motif PRIVATE
+    WINDOWS_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()
