@@ -321,8 +321,10 @@ void xvt_dwin_set_back_color(WINDOW win, COLOR color) {
 
 void xvt_dwin_clear(WINDOW win, COLOR color) {
     Win* w = Get(win);
-    if (Drawable(w))
-        TheBackend().Clear(w, color);
+    if (!Drawable(w))
+        return;
+    w->drawn.clear();
+    TheBackend().Clear(w, color);
 }
 
 void xvt_dwin_invalidate_rect(WINDOW win, const RCT* rct) {
@@ -347,6 +349,13 @@ void xvt_dwin_draw_rect(WINDOW win, const RCT* rct) {
         return;
     RCT r{std::min(rct->top, rct->bottom), std::min(rct->left, rct->right),
           std::max(rct->top, rct->bottom), std::max(rct->left, rct->right)};
+    if (w->tools.brush.pat == PAT_SOLID) {
+        // A filled rectangle covers the texts whose baseline start lies in it.
+        auto covered = [&r](const Win::DrawnText& t) {
+            return t.x >= r.left && t.x < r.right && t.y - 1 >= r.top && t.y - 1 < r.bottom;
+        };
+        w->drawn.erase(std::remove_if(w->drawn.begin(), w->drawn.end(), covered), w->drawn.end());
+    }
     TheBackend().DrawRect(w, r);
 }
 
@@ -368,7 +377,12 @@ void xvt_dwin_draw_text(WINDOW win, int x, int y, const char* text, int len) {
     if (!Drawable(w) || !text)
         return;
     size_t n = len < 0 ? std::strlen(text) : strnlen(text, static_cast<size_t>(len));
-    TheBackend().DrawText(w, x, y, std::string(text, n));
+    std::string shown(text, n);
+    // A text drawn at the same place replaces what was there.
+    auto same = [x, y](const Win::DrawnText& t) { return t.x == x && t.y == y; };
+    w->drawn.erase(std::remove_if(w->drawn.begin(), w->drawn.end(), same), w->drawn.end());
+    w->drawn.push_back(Win::DrawnText{x, y, shown});
+    TheBackend().DrawText(w, x, y, shown);
 }
 
 int xvt_dwin_get_text_width(WINDOW win, const char* text, int len) {
@@ -622,7 +636,11 @@ BOOLEAN xvt_list_add(WINDOW ctl, int index, const char* text) {
     w->items.insert(w->items.begin() + index, text);
     if (w->sel >= index)
         ++w->sel;
-    TheBackend().ListChanged(w);
+    // Logs fill their lists an entry at a time: the end needs no rebuild.
+    if (index == n)
+        TheBackend().ListAppended(w);
+    else
+        TheBackend().ListChanged(w);
     return TRUE;
 }
 

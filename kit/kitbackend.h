@@ -43,6 +43,8 @@ public:
     virtual void Title(Win* w) = 0;
     virtual void Checked(Win* w) = 0;
     virtual void ListChanged(Win* w) = 0;      // entries or selection
+    // One entry was added at the end, nothing else changed.
+    virtual void ListAppended(Win* w) { ListChanged(w); }
     virtual void TextSel(Win* w) = 0;
     virtual void MenuChanged(Win* w, const MenuItem& item) = 0;
     virtual void Focus(Win* w) = 0;

@@ -210,6 +210,14 @@ std::vector<WINDOW> Children(WINDOW win) {
     return out;
 }
 
+std::vector<std::string> ShownTexts(WINDOW win) {
+    std::vector<std::string> out;
+    if (Win* w = Get(win))
+        for (const auto& t : w->drawn)
+            out.push_back(t.text);
+    return out;
+}
+
 const std::vector<Box>& Boxes() { return Driver().boxes; }
 int Beeps() { return Driver().beeps; }
 int BusyCursors() { return Driver().busy; }

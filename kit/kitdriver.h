@@ -70,6 +70,10 @@ std::string MenuTitle(WINDOW win, MENU_TAG tag);
 WINDOW Focused();
 WINDOW TaskWindow();
 std::vector<WINDOW> Children(WINDOW win);
+// The texts drawn in the window that nothing has painted over since (a
+// clear drops them all, a filled rectangle those that start inside it), in
+// drawing order.
+std::vector<std::string> ShownTexts(WINDOW win);
 
 enum BoxKind { Note, Warning, Error, Ask };
 struct Box {

@@ -51,6 +51,13 @@ struct Win {
     // drawing
     DRAW_CTOOLS tools{};
     PNT pos{0, 0};
+    // The texts the program has drawn and not yet painted over, in drawing
+    // order: what the window shows, for the test driver.
+    struct DrawnText {
+        int x, y;
+        std::string text;
+    };
+    std::vector<DrawnText> drawn;
 
     void* peer = nullptr;           // the backend's side
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The main job. xpelorin, the X client, is not built yet; until it is, this
-# shows what the system does today: it builds everything, starts the stand-in
-# monitoring server with its simulated UPS in a temporary product directory,
-# and runs a client link against it over the named pipes, printing every
-# value the link receives (one poll of all polled codes every 4 s), while the
-# simulated UPS goes on battery half-way through.
+# The main job: builds everything, starts the stand-in monitoring server
+# with its simulated UPS in a temporary product directory (named pipes, TCP
+# and discovery), and starts xpelorin connected to it over the named pipes.
+# With a display (DISPLAY set) the window opens there and the job ends when
+# it is closed. Without one, xpelorin runs on a private Xvfb: once the first
+# values show, a screenshot is written; the simulated UPS goes on battery; a
+# second screenshot is written; both paths are printed.
 set -eu
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_BENCH=ON >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
@@ -14,22 +16,48 @@ cmake --build build -j "$(nproc 2>/dev/null || echo 2)"
 demo=$(mktemp -d /tmp/pelorin.XXXXXX)
 server_pid=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  if [ -n "$server_pid" ]; then
+    echo quit >&7 2>/dev/null || true
+    for _ in $(seq 1 20); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
   rm -rf "$demo"
 }
-trap cleanup EXIT
+# The job's own status is kept: the clean-up's kill and wait never replace it.
+trap 'status=$?; cleanup; exit $status' EXIT
 mkdir -p "$demo/tmp"
-printf '[ Network ]\n UseTCP = NO\n' >"$demo/pelorin.ini"
+printf '[ NetWork ]\n UseTCP = NO\n' >"$demo/pelorin.ini"
 export PELORN="$demo" TMPDIR="$demo/tmp"
 
 mkfifo "$demo/control"
-(cd "$demo" && exec "$OLDPWD/build/server/pelorin-server" --serve --pipes <"$demo/control" >"$demo/server.out") &
+(cd "$demo" && exec "$root/build/server/pelorin-server" --serve --pipes --tcp --discovery \
+   <"$demo/control" >"$demo/server.out") &
 server_pid=$!
 exec 7>"$demo/control"   # keeps the server's control input open
 for _ in $(seq 1 50); do grep -q ready "$demo/server.out" 2>/dev/null && break; sleep 0.1; done
+grep -q ready "$demo/server.out" || { echo "the stand-in server did not start" >&2; exit 1; }
 echo "stand-in server ready (pipes in $TMPDIR)"
 
-( sleep 9; echo "state onbattery" >&7; echo ">>> simulated UPS now on battery" ) &
-echo "client link, 16 s of polling:"
-(cd "$demo" && "$OLDPWD/build/bench/linkdriver" --show 16 "")
-echo "quit" >&7
+if [ -n "${DISPLAY:-}" ]; then
+  echo "xpelorin on $DISPLAY; close its window to end"
+  (cd "$demo" && "$root/build/client/app/xpelorin")
+  exit 0
+fi
+
+shots="$root/build/screenshots/main-job"
+mkdir -p "$shots"
+rm -f "$shots/connected.png" "$shots/on-battery.png"
+echo "no display: xpelorin on a private Xvfb"
+(cd "$demo" && bash "$root/tests/support/xvfb-run.sh" "$root/build/bench/xpelorindriver" "$shots") |
+while IFS= read -r line; do
+  case "$line" in
+    "screenshot $shots/connected.png")
+      echo "connected, live values shown: ${line#screenshot }"
+      echo "state onbattery" >&7
+      echo "simulated UPS now on battery" ;;
+    "screenshot "*) echo "on battery: ${line#screenshot }" ;;
+    *) echo "$line" ;;
+  esac
+done
+[ -s "$shots/connected.png" ] && [ -s "$shots/on-battery.png" ]

@@ -11,6 +11,7 @@
 // discovery), the password hash from the product directory's "pelorin.ini"
 // (section Server, key PasswordHash), control lines on standard input and
 // their answers on standard output; "ready" is printed once it serves.
+// "--trace FILE" records every decoded request in FILE, one line each.
 #include "comm/link/secret.h"
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
@@ -40,7 +41,10 @@ int Serve(int argc, char** argv) {
         if (std::strcmp(argv[i], "--tcp") == 0) options.tcp = true;
         else if (std::strcmp(argv[i], "--pipes") == 0) options.pipes = true;
         else if (std::strcmp(argv[i], "--discovery") == 0) options.discovery = true;
-        else {
+        else if (std::strcmp(argv[i], "--trace") == 0 && i + 1 < argc) {
+            options.traceFile = argv[++i];
+            named = named && (options.tcp || options.pipes || options.discovery);
+        } else {
             std::fprintf(stderr, "pelorin-server: unknown option %s\n", argv[i]);
             return 1;
         }

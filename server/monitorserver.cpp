@@ -5,6 +5,7 @@
 #include "foundation/globals.h"
 #include "server/discoveryserver.h"
 #include "server/pipeserver.h"
+#include "server/requesttrace.h"
 #include "server/serverlogin.h"
 #include "server/serverscript.h"
 #include "server/tcpserver.h"
@@ -48,6 +49,7 @@ std::string MonitorServer::ReadPasswordHash() {
 }
 
 MonitorServer::MonitorServer(const Options& options) : options_(options) {
+    if (!options_.traceFile.empty()) trace_ = std::make_unique<RequestTrace>(options_.traceFile);
     auto handler = [this](const std::string& request, std::string* reply) { return Answer(request, reply); };
     if (options_.tcp) {
         tcp_ = std::make_unique<TcpServer>(handler, options_.passwordHash);
@@ -77,10 +79,17 @@ int MonitorServer::Answer(const std::string& request, std::string* reply) {
         // The request is taken and never answered: the server dies here.
         std::_Exit(3);
     }
+    if (trace_) trace_->Record(core_.Protocol(), request);
     if (muted_) return rc::NothingReceived;
     std::string text;
     core_.Handle(request.c_str(), text);
     if (text.empty()) return rc::NotFound;
+    if (replyMode_ == "garbage")
+        text = "012|garbage!";
+    else if (replyMode_ == "cut")
+        text = text.substr(0, text.size() / 2);
+    else if (replyMode_ == "long")
+        text += std::string(40, 'X');
     *reply = text;
     return 0;
 }
@@ -131,6 +140,12 @@ int MonitorServer::Control(const std::string& raw) {
         crashNext_ = true;
         return 0;
     }
+    if (command == "reply") {
+        if (rest != "garbage" && rest != "cut" && rest != "long" && rest != "normal") return rc::InvalidValue;
+        replyMode_ = rest;
+        return 0;
+    }
+    if (command == "rawalert") return PushAlert(rest) > 0 ? 0 : rc::NoDataChannel;
     if (command == "drop") {
         if (tcp_) tcp_->DropClients();
         return 0;

@@ -9,6 +9,11 @@
 //   alert           push the status (207 and 210) on the alert channels
 //   alert <c> <v>   push one item
 //   drop            close every client connection
+//   reply <how>     how later replies go out, for tests of a hostile
+//                   server: garbage (a frame that is no GCIP), cut (the
+//                   first half of the reply), long (the reply with bytes
+//                   beyond the length it claims), normal
+//   rawalert <text> push the text as it is on the alert channels
 //   quit            end Run
 #pragma once
 
@@ -18,6 +23,7 @@
 #include <string>
 
 class DiscoveryServer;
+class RequestTrace;
 class PipeServer;
 class TcpServer;
 
@@ -30,6 +36,8 @@ public:
         // The crypt(3) hash logins are checked against; its salt is what
         // discovery advertises.
         std::string passwordHash;
+        // Every decoded request is recorded in this file (none: not kept).
+        std::string traceFile;
     };
 
     explicit MonitorServer(const Options& options);
@@ -67,9 +75,11 @@ private:
     std::unique_ptr<TcpServer> tcp_;
     std::unique_ptr<PipeServer> pipes_;
     std::unique_ptr<DiscoveryServer> discovery_;
+    std::unique_ptr<RequestTrace> trace_;
     int status_ = 0;
     bool muted_ = false;
     bool crashNext_ = false;
+    std::string replyMode_ = "normal";
     std::string controlBuffer_;
     bool quit_ = false;
     int replyFd_ = -1;

@@ -49,6 +49,7 @@ public:
     void Title(Win* w) override;
     void Checked(Win* w) override;
     void ListChanged(Win* w) override;
+    void ListAppended(Win* w) override;
     void TextSel(Win* w) override;
     void MenuChanged(Win* w, const kitcore::MenuItem& item) override;
     void Focus(Win* w) override;

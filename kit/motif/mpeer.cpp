@@ -607,6 +607,23 @@ void MotifBackend::ShowList(Win* w) {
 
 void MotifBackend::ListChanged(Win* w) { ShowList(w); }
 
+void MotifBackend::ListAppended(Win* w) {
+    Peer* p = PeerOf(w);
+    if (!p || !p->list || w->items.empty())
+        return;
+    int shown = 0;
+    XtVaGetValues(p->list, XmNitemCount, &shown, nullptr);
+    if (static_cast<size_t>(shown) + 1 != w->items.size()) {
+        ShowList(w);
+        return;
+    }
+    guard = true;
+    XmString s = Xms(w->items.back());
+    XmListAddItemUnselected(p->list, s, 0);
+    XmStringFree(s);
+    guard = false;
+}
+
 void MotifBackend::TextSel(Win* w) {
     Peer* p = PeerOf(w);
     if (!p || !p->text)

@@ -540,6 +540,40 @@ TEST(KitContract, ListsAreUnsortedSingleSelectAndReportDoubleClicks) {
     });
 }
 
+TEST(KitContract, EntriesAddedAtTheEndKeepWhatIsShownAndSelected) {
+    RunApp([] {
+        Recorder dlg;
+        RunDialog(res::EventLog, dlg, [&](WINDOW d) {
+            WINDOW list = xvt_win_get_ctl(d, 4);
+            EXPECT_TRUE(xvt_list_add(list, -1, "first"));
+            EXPECT_TRUE(xvt_list_set_sel(list, 0, TRUE));
+            for (int i = 1; i < 300; ++i)
+                EXPECT_TRUE(xvt_list_add(list, -1, ("row " + std::to_string(i)).c_str()));
+            EXPECT_EQ(kitdrv::ShownCount(list), 300);
+            EXPECT_EQ(kitdrv::ShownSelection(list), 0);
+            EXPECT_TRUE(xvt_list_add(list, 0, "new first"));   // not at the end
+            EXPECT_EQ(kitdrv::ShownCount(list), 301);
+            EXPECT_EQ(kitdrv::ShownSelection(list), 1);
+            EXPECT_TRUE(xvt_list_add(list, 301, "last"));      // the end, by index
+            EXPECT_EQ(kitdrv::ShownCount(list), 302);
+            EXPECT_EQ(kitdrv::ListItem(list, 301), "last");
+            EXPECT_TRUE(xvt_list_set_sel(list, 301, TRUE));
+            EXPECT_EQ(kitdrv::ShownSelection(list), 301);
+            xvt_vobj_destroy(d);
+        });
+        RunDialog(res::ScreenChar, dlg, [&](WINDOW d) {
+            WINDOW combo = xvt_win_get_ctl(d, 5);
+            EXPECT_TRUE(xvt_list_add(combo, -1, "Celsius"));
+            EXPECT_TRUE(xvt_list_set_sel(combo, 0, TRUE));
+            EXPECT_TRUE(xvt_list_add(combo, -1, "Fahrenheit"));
+            EXPECT_EQ(kitdrv::ShownCount(combo), 2);
+            EXPECT_EQ(kitdrv::ShownSelection(combo), 0);
+            EXPECT_EQ(kitdrv::Shown(combo), "Celsius");
+            xvt_vobj_destroy(d);
+        });
+    });
+}
+
 TEST(KitContract, DropDownListsShowTheSelectedEntry) {
     RunApp([] {
         Recorder dlg;

@@ -1,0 +1,22 @@
+// Opens the modal dialogues of the menu and of the connect dialogue: each
+// is created with the FrontEnd as owner and its resource id, run, and
+// deleted when it returns. Dialogues whose classes are not part of the
+// client yet open nothing; the password request and the server chooser
+// have bare forms here until then.
+#pragma once
+
+class FrontEnd;
+class TransactionGroup;
+class XVTDialog;
+
+class DialogOpener {
+public:
+    struct Args {
+        TransactionGroup* pending = nullptr;   // the log settings' pending group
+        XVTDialog* parent = nullptr;           // the log settings' parent dialogue
+        bool checkDipSwitches = false;         // warn before it runs
+    };
+    // 0, or the dialogue's result.
+    static int Open(FrontEnd* owner, int resId, const Args& args);
+    static int Open(FrontEnd* owner, int resId) { return Open(owner, resId, Args()); }
+};

@@ -1,0 +1,85 @@
+// The FrontEnd's connect dialogue: to a remote server with the password
+// request and its retries, or to the local server, falling back to it when
+// the network cannot be used.
+#include "client/app/frontend.h"
+
+#include "client/app/baseclientapp.h"
+#include "client/app/dialogopener.h"
+#include "client/resources.h"
+#include "foundation/errlogger.h"
+#include "foundation/utils.h"
+
+#include <string>
+
+namespace {
+
+// A server-list entry is two mark characters, the host name, a blank and
+// more text; a shorter entry names no host.
+std::string HostOfEntry(const char* entry) {
+    std::string text = entry ? entry : "";
+    if (text.size() <= 2) return std::string();
+    text.erase(0, 2);
+    size_t start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return std::string();
+    size_t end = text.find(' ', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+} // namespace
+
+int FrontEnd::AskPassword() {
+    DialogOpener::Open(this, res::GetPassword);
+    return 0;
+}
+
+int FrontEnd::ConnectLocal(const char* server) {
+    connectDone_ = 1;
+    return owner_->Set(BaseClientApplication::kConnectServer, server);
+}
+
+int FrontEnd::ConnectDialogue(const char* entry) {
+    char network[16] = "";
+    int r = Get(7019, network, sizeof network);
+    if (r == 0 && strcmpi(network, "YES") == 0) {
+        std::string host = HostOfEntry(entry);
+        owner_->Set(7037, host.c_str());
+        passwordAccepted_ = 0;
+        AskPassword();
+        if (!passwordAccepted_) return 0;
+        connectDone_ = 0;
+        int c = owner_->Set(BaseClientApplication::kConnectServer, host.c_str());
+        while (passwordAccepted_ && !connectDone_) {
+            if (c == 0) {
+                connectDone_ = 1;
+                break;
+            }
+            xvt_dm_post_note("You entered an invalid password. Please try again.");
+            AskPassword();
+            // A cancelled request ends the retries: nothing is tried with the
+            // password of the attempt that just failed.
+            if (!passwordAccepted_) break;
+            c = owner_->Set(BaseClientApplication::kConnectServer, host.c_str());
+        }
+        RefreshMenus();
+        return c;
+    }
+    if (r == 0) {
+        ConnectLocal("");
+        return 0;
+    }
+    if (r == rc::NoNetwork) {
+        char host[80] = "";
+        GetShortHostName(host, sizeof host);
+        ConnectLocal(host[0] ? host : "localhost");
+        return r;
+    }
+    if (r == rc::NetworkDown)
+        xvt_dm_post_error("The Network Is Currently Down. Accessing Local Server For Now.");
+    else if (r == rc::NetworkLoginNeeded)
+        xvt_dm_post_error("You Must Log Into The Network To Access Pelorin Plus Servers. Accessing Local Server For Now.");
+    else
+        xvt_dm_post_error("Unknown Network Error [%d] Occurred. Accessing Local Server For Now.", r);
+    xvt_scr_set_busy_cursor();
+    ConnectLocal("");
+    return r;
+}

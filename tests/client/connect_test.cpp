@@ -1,0 +1,173 @@
+// The connect dialogue: the local server, a remote one with its password
+// request and retries, cancelling, and the fall-backs to the local server.
+#include "tests/client/app_fixture.h"
+
+using namespace apptest;
+
+namespace {
+
+// The password dialogue answers: the text typed and OK, or Cancel (null).
+void Answer(const char* password) {
+    kitdrv::OnDialog(20, [password](WINDOW dlg) {
+        if (!password) {
+            kitdrv::Click(xvt_win_get_ctl(dlg, 2));
+            return;
+        }
+        WINDOW field = xvt_win_get_ctl(dlg, 3);
+        kitdrv::Type(field, password);
+        EXPECT_EQ(kitdrv::Shown(field), std::string(std::strlen(password), '*'));
+        kitdrv::Click(xvt_win_get_ctl(dlg, 1));
+    });
+}
+
+int Notes(const char* text) {
+    int n = 0;
+    for (const auto& b : kitdrv::Boxes()) n += b.text == text;
+    return n;
+}
+
+const char kInvalid[] = "You entered an invalid password. Please try again.";
+const char kEntry[] = "**upshost  RX 1400 On Line";
+
+} // namespace
+
+class ConnectTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        link.network = 0;
+        // The chooser at start-up is left with Cancel: the test connects.
+        kitdrv::OnDialog(7, [](WINDOW dlg) { kitdrv::Click(xvt_win_get_ctl(dlg, 2)); });
+    }
+};
+
+TEST_F(ConnectTest, RemoteServerWithTheRightPassword) {
+    Answer("right");
+    Step([&] {
+        EXPECT_EQ(Fe()->Set(2001, kEntry), 0);
+        EXPECT_EQ(link.openedWith, std::vector<std::string>{"upshost"});
+        EXPECT_EQ(link.passwordsTried, std::vector<std::string>{"right"});
+        EXPECT_TRUE(Fe()->IsConnected());
+        EXPECT_TRUE(Fe()->IsConnectDone());
+        EXPECT_TRUE(Enabled(1040));
+        EXPECT_EQ(Notes(kInvalid), 0);
+    });
+    Run();
+    EXPECT_TRUE(kitdrv::Reports().empty());
+}
+
+TEST_F(ConnectTest, WrongPasswordThenRetries) {
+    Answer("wrong");
+    Answer("also wrong");
+    Answer("right");
+    Step([&] {
+        EXPECT_EQ(Fe()->Set(2001, kEntry), 0);
+        EXPECT_EQ(link.passwordsTried, (std::vector<std::string>{"wrong", "also wrong", "right"}));
+        EXPECT_EQ(Notes(kInvalid), 2);
+        EXPECT_TRUE(Fe()->IsConnected());
+    });
+    Run();
+}
+
+TEST_F(ConnectTest, CancelConnectsNothing) {
+    Answer(nullptr);
+    Step([&] {
+        Fe()->Set(2001, kEntry);
+        EXPECT_EQ(link.opens, 0);
+        EXPECT_FALSE(Fe()->IsConnected());
+        // Only the connect target was set.
+        EXPECT_STREQ(App()->GetController()->GetServerName(), "upshost");
+    });
+    Run();
+}
+
+TEST_F(ConnectTest, CancelAfterAWrongPasswordTriesNoMore) {
+    Answer("wrong");
+    Answer(nullptr);
+    Step([&] {
+        EXPECT_NE(Fe()->Set(2001, kEntry), 0);
+        EXPECT_EQ(link.passwordsTried, std::vector<std::string>{"wrong"});
+        EXPECT_EQ(link.opens, 1);
+        EXPECT_EQ(Notes(kInvalid), 1);
+        EXPECT_FALSE(Fe()->IsConnected());
+        EXPECT_FALSE(Enabled(1040));
+    });
+    Run();
+}
+
+TEST_F(ConnectTest, ShortEntriesNameNoHostAndReadNothingPastTheirEnd) {
+    Answer("right");
+    Answer("right");
+    Step([&] {
+        Fe()->Set(2001, "*");
+        Fe()->Set(2001, "**");
+        ASSERT_EQ(link.openedWith.size(), 2u);
+        EXPECT_EQ(link.openedWith[0], "");
+        EXPECT_EQ(link.openedWith[1], "");
+    });
+    Run();
+}
+
+TEST_F(ConnectTest, AFailedOpenPublishesServerLostOnce) {
+    Watcher watcher;
+    Answer("right");
+    link.openResult = rc::ConnectFailed;
+    kitdrv::AnswerBox(0);
+    Answer(nullptr);
+    Step([&] {
+        Fe()->Register(207, &watcher);
+        Fe()->Register(7008, &watcher);
+        EXPECT_EQ(Fe()->Set(2001, kEntry), rc::ConnectFailed);
+        EXPECT_EQ(watcher.Count(207), 1);
+        EXPECT_EQ(watcher.Last(207), "381");
+        EXPECT_EQ(watcher.Count(7008), 0);
+        Fe()->Unregister(207, &watcher);
+        Fe()->Unregister(7008, &watcher);
+    });
+    Run();
+}
+
+// Without a usable network the client falls back to its own server.
+struct FallBack {
+    const char* name;
+    int network;
+    const char* box;   // null: silent
+    bool thisHost;     // connects by this host's name, else the local server ("")
+};
+
+class FallBackTable : public AppTest, public ::testing::WithParamInterface<FallBack> {};
+
+TEST_P(FallBackTable, ConnectsLocally) {
+    const FallBack& c = GetParam();
+    link.network = c.network;
+    // Start-up's own connect shows the same box.
+    Step([&] {
+        ASSERT_EQ(link.openedWith.size(), 1u);
+        EXPECT_EQ(link.openedWith[0], c.thisHost ? ShortHost() : std::string());
+        EXPECT_EQ(Fe()->Set(2001, kEntry), c.network);
+        ASSERT_EQ(link.openedWith.size(), 2u);
+        EXPECT_EQ(link.openedWith[1], c.thisHost ? ShortHost() : std::string());
+        EXPECT_TRUE(Fe()->IsConnected());
+        if (c.box) {
+            ASSERT_EQ(kitdrv::Boxes().size(), 2u);
+            EXPECT_EQ(kitdrv::Boxes()[1].text, c.box);
+            EXPECT_EQ(kitdrv::Boxes()[1].kind, kitdrv::Error);
+        } else {
+            EXPECT_TRUE(kitdrv::Boxes().empty());
+        }
+    });
+    Run();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, FallBackTable,
+    ::testing::Values(FallBack{"Disabled", rc::NoNetwork, nullptr, true},
+                      FallBack{"Down", rc::NetworkDown, "The Network Is Currently Down. Accessing Local Server For Now.",
+                               false},
+                      FallBack{"LoginNeeded", rc::NetworkLoginNeeded,
+                               "You Must Log Into The Network To Access Pelorin Plus Servers. Accessing Local Server "
+                               "For Now.",
+                               false},
+                      FallBack{"Other", 99, "Unknown Network Error [99] Occurred. Accessing Local Server For Now.",
+                               false}),
+    [](const ::testing::TestParamInfo<FallBack>& info) { return std::string(info.param.name); });
