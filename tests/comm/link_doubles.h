@@ -48,11 +48,12 @@ public:
             *length = 0;
             return rc::NothingReceived;
         }
+        // Delivered as the pipes deliver a message: with its NUL.
         std::string text = pending.front();
         pending.pop_front();
-        int n = static_cast<int>(text.size()) < *length - 1 ? static_cast<int>(text.size()) : *length - 1;
+        text.push_back('\0');
+        int n = static_cast<int>(text.size()) < *length ? static_cast<int>(text.size()) : *length;
         std::memcpy(buffer, text.data(), static_cast<size_t>(n));
-        buffer[n] = '\0';
         *length = n;
         return 0;
     }
