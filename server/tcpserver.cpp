@@ -8,13 +8,16 @@
 #include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <set>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-constexpr int kBacklog = 128;
+// Room for a burst of connects: a full queue drops their SYNs, and each then
+// waits a second for its retry.
+constexpr int kBacklog = 1024;
 // A connection keeps at most two frames of input: one being answered, one
 // begun behind it.
 constexpr size_t kInputRoom = 2 * (TcpSocket::MaxFrame + 1);
@@ -85,16 +88,44 @@ std::unique_ptr<TcpSocket> TcpServer::Listen(int kind) {
     return socket;
 }
 
-void TcpServer::RefuseWithoutDescriptors(int listenFd) {
-    if (!toldOutOfDescriptors_) {
-        LogErrorText("Server: out of descriptors, connections refused", __FILE__, __LINE__, 0);
-        toldOutOfDescriptors_ = true;
+bool TcpServer::EvictIdle() {
+    std::set<std::string> hosts = LoggedInHosts();
+    size_t oldest = connections_.size();
+    for (size_t i = 0; i < connections_.size(); ++i) {
+        const Connection* c = connections_[i].get();
+        bool idle = c->alert ? !hosts.count(c->peer) : !c->LoggedIn();
+        if (idle && (oldest == connections_.size() || c->opened < connections_[oldest]->opened)) oldest = i;
     }
-    if (spareFd_ < 0) return;
-    ::close(spareFd_);
-    int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0) ::close(fd);
-    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (oldest == connections_.size()) return false;
+    CloseAt(oldest);
+    return true;
+}
+
+bool TcpServer::MakeRoom() {
+    if (static_cast<int>(connections_.size()) < limits_.maxConnections) return true;
+    // Full: the oldest connection that has not logged in makes way, so a
+    // flood of idle connections cannot keep a real client out.
+    return EvictIdle();
+}
+
+bool TcpServer::RefuseWithoutDescriptors(int listenFd) {
+    // Said once a minute at most: a flood must not fill the log.
+    long long now = ClockNowMs();
+    if (toldOutOfDescriptorsAt_ < 0 || now - toldOutOfDescriptorsAt_ >= 60000) {
+        LogErrorText("Server: out of descriptors", __FILE__, __LINE__, 0);
+        toldOutOfDescriptorsAt_ = now;
+    }
+    // An idle connection gives its descriptor to the one waiting.
+    if (EvictIdle()) return true;
+    // None: the spare descriptor lets the waiting connection be taken and
+    // closed at once, rather than left to make the listener ready forever.
+    if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    return false;
 }
 
 void TcpServer::AcceptAll(TcpSocket* listener, bool alert) {
@@ -105,17 +136,16 @@ void TcpServer::AcceptAll(TcpSocket* listener, bool alert) {
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno == EMFILE || errno == ENFILE) RefuseWithoutDescriptors(listener->GetFd());
+            if ((errno == EMFILE || errno == ENFILE) && RefuseWithoutDescriptors(listener->GetFd())) continue;
             return;
         }
         char text[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
         std::string peer = text;
-        if (static_cast<int>(connections_.size()) >= limits_.maxConnections || CountFrom(peer) >= limits_.maxPerHost) {
+        if (CountFrom(peer) >= limits_.maxPerHost || !MakeRoom()) {
             ::close(fd);
             continue;
         }
-        toldOutOfDescriptors_ = false;
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->alert = alert;
@@ -247,8 +277,16 @@ void TcpServer::Serve(const struct pollfd* entries) {
     Sweep();
 }
 
+std::set<std::string> TcpServer::LoggedInHosts() const {
+    std::set<std::string> hosts;
+    for (const auto& c : connections_)
+        if (!c->alert && c->LoggedIn()) hosts.insert(c->peer);
+    return hosts;
+}
+
 void TcpServer::Sweep() {
     long long now = ClockNowMs();
+    std::set<std::string> hosts = LoggedInHosts();
     for (size_t i = connections_.size(); i-- > 0;) {
         Connection* c = connections_[i].get();
         bool keep = true;
@@ -259,7 +297,7 @@ void TcpServer::Sweep() {
         // A data connection must log in in time; an alert connection
         // belongs to a logged-in data connection of its host.
         bool overdue = now - c->opened >= limits_.loginDeadlineMs;
-        if (keep && overdue && (c->alert ? !HasLoggedIn(c->peer) : !c->LoggedIn())) keep = false;
+        if (keep && overdue && (c->alert ? !hosts.count(c->peer) : !c->LoggedIn())) keep = false;
         if (!keep) CloseAt(i);
     }
 }
@@ -267,12 +305,13 @@ void TcpServer::Sweep() {
 long TcpServer::MsUntilDue() const {
     long long now = ClockNowMs();
     long long due = -1;
+    std::set<std::string> hosts = LoggedInHosts();
     auto consider = [&](long long at) {
         if (due < 0 || at < due) due = at;
     };
     for (const auto& c : connections_) {
         if (c->parked) consider(now + throttle_.WaitMs(c->peer));
-        if (c->alert ? !HasLoggedIn(c->peer) : !c->LoggedIn()) consider(c->opened + limits_.loginDeadlineMs);
+        if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn()) consider(c->opened + limits_.loginDeadlineMs);
     }
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);

@@ -7,8 +7,10 @@
 // every connection is read without blocking, a frame that has begun is kept
 // until the rest of it arrives, and replies that the peer does not take at
 // once wait in the connection's own output. Connections that do not log in
-// in time are closed, connections beyond the caps are closed as soon as they
-// are accepted, and a host's wrong proofs make its next proof wait.
+// in time are closed; beyond the cap of a host a new connection is closed as
+// soon as it is accepted, and beyond the total cap the oldest connection not
+// logged in makes way for it (or, when all have logged in, it is closed). A
+// host's wrong proofs make its next proof wait.
 #pragma once
 
 #include "comm/transport/tcpsocket.h"
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,12 +83,20 @@ private:
     bool Send(Connection* c, const std::string& text);
     bool Flush(Connection* c);
     bool HasLoggedIn(const std::string& peer) const;
+    std::set<std::string> LoggedInHosts() const;
     int CountFrom(const std::string& peer) const;
+    // Room for one more connection: true, or false when every connection
+    // has logged in.
+    bool MakeRoom();
     void CloseAt(size_t index);
     void Sweep();
-    // Takes a descriptor's slot back when none is left, so a connection
-    // beyond the limit can still be accepted and closed at once.
-    void RefuseWithoutDescriptors(int listenFd);
+    // No descriptor left for a waiting connection: true when an idle
+    // connection was closed to make one; else the waiting connection is
+    // accepted on the spare descriptor and closed at once, and false.
+    bool RefuseWithoutDescriptors(int listenFd);
+    // Closes the oldest connection that has not logged in: false when
+    // there is none.
+    bool EvictIdle();
 
     Handler handler_;
     std::string hash_;
@@ -94,7 +105,7 @@ private:
     LoginThrottle throttle_;
     int status_ = 0;
     int spareFd_ = -1;
-    bool toldOutOfDescriptors_ = false;
+    long long toldOutOfDescriptorsAt_ = -1;
     std::unique_ptr<TcpSocket> dataListen_;
     std::unique_ptr<TcpSocket> alertListen_;
     std::vector<std::unique_ptr<Connection>> connections_;
