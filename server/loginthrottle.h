@@ -22,6 +22,7 @@ public:
     // again, or -1 when no host waits.
     long long NextRelease() const;
     int FailuresOf(const std::string& host) const;
+    size_t HostCount() const { return hosts_.size(); }
 
     // Hosts remembered at most; a host is forgotten this long after its
     // last failure.

@@ -5,3 +5,6 @@ pelorin_add_test(test_server_hostile LABEL server NETNS
   LIBS comm)
 target_compile_definitions(test_server_hostile PRIVATE PELORIN_SERVER_PROGRAM="$<TARGET_FILE:pelorin-server>")
 add_dependencies(test_server_hostile pelorin-server)
+pelorin_add_test(test_server_tcpfront LABEL server NETNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tcpfront_test.cpp
+  LIBS server)

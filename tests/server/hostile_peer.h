@@ -235,6 +235,7 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
     return answer;
 }
 
+#ifdef PELORIN_SERVER_PROGRAM
 // The server program as a child in the product directory (also its working
 // directory), with the password's hash in its settings. noFiles > 0 lowers
 // its descriptor limit; lowFds > 0 keeps that many low descriptors taken,
@@ -326,5 +327,6 @@ private:
     int in_ = -1, out_ = -1;
     std::string first_;
 };
+#endif
 
 } // namespace hostile
