@@ -53,14 +53,14 @@ TcpServer::TcpServer(Handler handler, const std::string& passwordHash, const Lim
       throttle_(limits.firstDelayMs, limits.longestDelayMs) {
     dataListen_ = Listen(SocketDataPort);
     alertListen_ = Listen(SocketAlertPort);
-    spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    TakeSpares();
 }
 
 TcpServer::~TcpServer() {
     DropClients();
     if (dataListen_) dataListen_->Close();
     if (alertListen_) alertListen_->Close();
-    if (spareFd_ >= 0) ::close(spareFd_);
+    ReleaseSpares();
     SecretWipe(hash_);
 }
 
@@ -108,24 +108,38 @@ bool TcpServer::MakeRoom() {
     return EvictIdle();
 }
 
+void TcpServer::TakeSpares() {
+    while (spares_.size() < kSpareFds) {
+        int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        spares_.push_back(fd);
+    }
+}
+
+void TcpServer::ReleaseSpares() {
+    for (int fd : spares_) ::close(fd);
+    spares_.clear();
+}
+
 bool TcpServer::RefuseWithoutDescriptors(int listenFd) {
+    // The spare descriptors go first: the log needs one to open its file.
+    ReleaseSpares();
     // Said once a minute at most: a flood must not fill the log.
     long long now = ClockNowMs();
     if (toldOutOfDescriptorsAt_ < 0 || now - toldOutOfDescriptorsAt_ >= 60000) {
         LogErrorText("Server: out of descriptors", __FILE__, __LINE__, 0);
         toldOutOfDescriptorsAt_ = now;
     }
-    // An idle connection gives its descriptor to the one waiting.
-    if (EvictIdle()) return true;
-    // None: the spare descriptor lets the waiting connection be taken and
-    // closed at once, rather than left to make the listener ready forever.
-    if (spareFd_ >= 0) {
-        ::close(spareFd_);
+    // An idle connection gives its descriptor to the one waiting. None:
+    // the waiting connection is taken and closed at once, rather than left
+    // to make the listener ready forever.
+    bool made = EvictIdle();
+    if (!made) {
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) ::close(fd);
-        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     }
-    return false;
+    TakeSpares();
+    return made;
 }
 
 void TcpServer::AcceptAll(TcpSocket* listener, bool alert) {

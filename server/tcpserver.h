@@ -97,6 +97,8 @@ private:
     // Closes the oldest connection that has not logged in: false when
     // there is none.
     bool EvictIdle();
+    void TakeSpares();
+    void ReleaseSpares();
 
     Handler handler_;
     std::string hash_;
@@ -104,7 +106,9 @@ private:
     ServerLogin::NonceSource nonces_;
     LoginThrottle throttle_;
     int status_ = 0;
-    int spareFd_ = -1;
+    // Descriptors kept in reserve for the moment none are left.
+    static constexpr size_t kSpareFds = 4;
+    std::vector<int> spares_;
     long long toldOutOfDescriptorsAt_ = -1;
     std::unique_ptr<TcpSocket> dataListen_;
     std::unique_ptr<TcpSocket> alertListen_;
