@@ -20,7 +20,8 @@ void LoginThrottle::Failed(const std::string& host) {
     if (e.failures > 0 && now - e.last > kForgetMs) e.failures = 0; // an old story
     if (e.failures < 30) ++e.failures;
     long long delay = firstMs_;
-    for (int i = 1; i < e.failures && delay < longestMs_; ++i) delay *= 2;
+    for (int i = 1; i < e.failures && delay < longestMs_; ++i)
+        delay *= 2;
     if (delay > longestMs_) delay = longestMs_;
     e.until = now + delay;
     e.last = now;
@@ -28,7 +29,9 @@ void LoginThrottle::Failed(const std::string& host) {
     LogErrorText(line.c_str(), __FILE__, __LINE__, 0);
 }
 
-void LoginThrottle::Succeeded(const std::string& host) { hosts_.erase(host); }
+void LoginThrottle::Succeeded(const std::string& host) {
+    hosts_.erase(host);
+}
 
 long long LoginThrottle::NextRelease() const {
     long long now = ClockNowMs();

@@ -21,7 +21,9 @@ namespace {
 
 const int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
-void Log(const std::string& text, int withError = 0) { LogErrorText(text.c_str(), __FILE__, __LINE__, withError); }
+void Log(const std::string& text, int withError = 0) {
+    LogErrorText(text.c_str(), __FILE__, __LINE__, withError);
+}
 
 void CloseFd(int* fd) {
     if (*fd >= 0) ::close(*fd);
@@ -47,7 +49,8 @@ PipeServer::PipeServer(Handler handler) : handler_(std::move(handler)) {
         alertListen_ = MakeOwnPipe(kAlertListen);
         dataFifo_ = MakeOwnPipe(kDataFifo);
         alertFifo_ = MakeOwnPipe(kAlertFifo);
-        if (dataListen_ < 0 || alertListen_ < 0 || dataFifo_ < 0 || alertFifo_ < 0) status_ = rc::OpenFailed;
+        if (dataListen_ < 0 || alertListen_ < 0 || dataFifo_ < 0 || alertFifo_ < 0)
+            status_ = rc::OpenFailed;
     }
     lock.UnLock(0, SEEK_SET, 0);
     if (status_ != 0) Log("Server: pipe clients cannot be served");
@@ -56,7 +59,8 @@ PipeServer::PipeServer(Handler handler) : handler_(std::move(handler)) {
 PipeServer::~PipeServer() {
     pending_.Close();
     client_.Close();
-    for (int* fd : {&dataListen_, &alertListen_, &dataFifo_, &alertFifo_}) CloseFd(fd);
+    for (int* fd : {&dataListen_, &alertListen_, &dataFifo_, &alertFifo_})
+        CloseFd(fd);
 }
 
 int PipeServer::CheckDirectory() {
@@ -124,7 +128,9 @@ int PipeServer::MakeOwnPipe(const char* name) {
 
 long PipeServer::ClientPid(const std::string& path, const char* name) const {
     std::string prefix = dir_ + "/" + name + ".";
-    if (path.size() <= prefix.size() || path.size() >= 80 || path.compare(0, prefix.size(), prefix) != 0) return -1;
+    if (path.size() <= prefix.size() || path.size() >= 80 ||
+        path.compare(0, prefix.size(), prefix) != 0)
+        return -1;
     std::string digits = path.substr(prefix.size());
     if (digits.size() > 9 || digits[0] == '0') return -1;
     for (char c : digits)
@@ -238,7 +244,8 @@ void PipeServer::StartHandshake() {
         }
         // Both greetings go out at once; the answers come as the client
         // reads them.
-        if (p.alertFd < 0 || !WriteText(p.dataFd, kServerGreeting) || !WriteText(p.alertFd, kServerGreeting)) {
+        if (p.alertFd < 0 || !WriteText(p.dataFd, kServerGreeting) ||
+            !WriteText(p.alertFd, kServerGreeting)) {
             p.Close();
             continue;
         }
@@ -260,7 +267,8 @@ bool PipeServer::WriteText(int fd, const char* text) {
 
 void PipeServer::ServeAlertAnswers() {
     for (const std::string& text : TakeTexts(&alertIn_))
-        if (pending_.dataFd >= 0 && !pending_.alertOk && strcasecmp(text.c_str(), kClientGreeting) == 0)
+        if (pending_.dataFd >= 0 && !pending_.alertOk &&
+            strcasecmp(text.c_str(), kClientGreeting) == 0)
             pending_.alertOk = true;
     // Anything else on the alert pipe is not for the server: dropped.
 }
@@ -295,15 +303,16 @@ void PipeServer::Expire() {
         // The open descriptors stay valid; the names are no longer needed.
         ::unlink(client_.dataPath.c_str());
         ::unlink(client_.alertPath.c_str());
-        Log("Server: pipe client " + std::to_string(client_.pid) + " attached; its pipes belong to uid " +
-            std::to_string(client_.uid));
+        Log("Server: pipe client " + std::to_string(client_.pid) +
+            " attached; its pipes belong to uid " + std::to_string(client_.uid));
     } else if (pending_.dataFd >= 0 && now >= pending_.deadline) {
         Log(pending_.alertOk || !pending_.dataOk ? "Server: Unable to verify dataConnection"
                                                  : "Server: unable to verify alertConnection");
         pending_.Close();
     }
     for (auto it = announced_.begin(); it != announced_.end();)
-        it = now - it->second.at >= kAnnounceMs && (it->second.dataPath.empty() || it->second.alertPath.empty())
+        it = now - it->second.at >= kAnnounceMs &&
+                     (it->second.dataPath.empty() || it->second.alertPath.empty())
                  ? announced_.erase(it)
                  : std::next(it);
 }
@@ -314,8 +323,10 @@ void PipeServer::Serve(const struct pollfd* entries) {
         // written after the alert answer that the second then holds.
         bool data = entries[0].revents && ReadInto(dataFifo_, &dataIn_);
         bool alert = entries[1].revents && ReadInto(alertFifo_, &alertIn_);
-        if (entries[2].revents && ReadInto(dataListen_, &dataListenIn_)) TakeAnnouncements(&dataListenIn_, false);
-        if (entries[3].revents && ReadInto(alertListen_, &alertListenIn_)) TakeAnnouncements(&alertListenIn_, true);
+        if (entries[2].revents && ReadInto(dataListen_, &dataListenIn_))
+            TakeAnnouncements(&dataListenIn_, false);
+        if (entries[3].revents && ReadInto(alertListen_, &alertListenIn_))
+            TakeAnnouncements(&alertListenIn_, true);
         if (alert) ServeAlertAnswers();
         (void)data;
     }

@@ -32,9 +32,9 @@ struct TcpServer::Connection {
     bool alert = false;
     std::string peer;
     long long opened = 0;
-    std::string in;  // input not yet answered: at most a frame and a begun one
-    std::string out; // output the peer has not taken yet
-    bool parked = false; // a proof waits for its host's delay to end
+    std::string in;                     // input not yet answered: at most a frame and a begun one
+    std::string out;                    // output the peer has not taken yet
+    bool parked = false;                // a proof waits for its host's delay to end
     std::unique_ptr<ServerLogin> login; // data connections only
 
     ~Connection() {
@@ -49,8 +49,8 @@ TcpServer::TcpServer(Handler handler, const std::string& passwordHash)
 
 TcpServer::TcpServer(Handler handler, const std::string& passwordHash, const Limits& limits,
                      ServerLogin::NonceSource nonces)
-    : handler_(std::move(handler)), hash_(passwordHash), limits_(limits), nonces_(std::move(nonces)),
-      throttle_(limits.firstDelayMs, limits.longestDelayMs) {
+    : handler_(std::move(handler)), hash_(passwordHash), limits_(limits),
+      nonces_(std::move(nonces)), throttle_(limits.firstDelayMs, limits.longestDelayMs) {
     dataListen_ = Listen(SocketDataPort);
     alertListen_ = Listen(SocketAlertPort);
     TakeSpares();
@@ -77,7 +77,8 @@ std::unique_ptr<TcpSocket> TcpServer::Listen(int kind) {
     if (result == 0) result = socket->Listen(kBacklog);
     if (result == 0) {
         int flags = ::fcntl(socket->GetFd(), F_GETFL);
-        if (flags < 0 || ::fcntl(socket->GetFd(), F_SETFL, flags | O_NONBLOCK) != 0) result = rc::OpenFailed;
+        if (flags < 0 || ::fcntl(socket->GetFd(), F_SETFL, flags | O_NONBLOCK) != 0)
+            result = rc::OpenFailed;
         ::fcntl(socket->GetFd(), F_SETFD, FD_CLOEXEC);
     }
     if (result != 0) {
@@ -94,7 +95,8 @@ bool TcpServer::EvictIdle() {
     for (size_t i = 0; i < connections_.size(); ++i) {
         const Connection* c = connections_[i].get();
         bool idle = c->alert ? !hosts.count(c->peer) : !c->LoggedIn();
-        if (idle && (oldest == connections_.size() || c->opened < connections_[oldest]->opened)) oldest = i;
+        if (idle && (oldest == connections_.size() || c->opened < connections_[oldest]->opened))
+            oldest = i;
     }
     if (oldest == connections_.size()) return false;
     CloseAt(oldest);
@@ -117,7 +119,8 @@ void TcpServer::TakeSpares() {
 }
 
 void TcpServer::ReleaseSpares() {
-    for (int fd : spares_) ::close(fd);
+    for (int fd : spares_)
+        ::close(fd);
     spares_.clear();
 }
 
@@ -150,7 +153,8 @@ void TcpServer::AcceptAll(TcpSocket* listener, bool alert) {
                            SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if ((errno == EMFILE || errno == ENFILE) && RefuseWithoutDescriptors(listener->GetFd())) continue;
+            if ((errno == EMFILE || errno == ENFILE) && RefuseWithoutDescriptors(listener->GetFd()))
+                continue;
             return;
         }
         char text[INET_ADDRSTRLEN] = "";
@@ -226,10 +230,12 @@ bool TcpServer::Receive(Connection* c) {
 bool TcpServer::AnswerFrames(Connection* c) {
     while (!c->parked && c->in.size() >= 3) {
         const std::string& in = c->in;
-        if (!std::isdigit(static_cast<unsigned char>(in[0])) || !std::isdigit(static_cast<unsigned char>(in[1])) ||
+        if (!std::isdigit(static_cast<unsigned char>(in[0])) ||
+            !std::isdigit(static_cast<unsigned char>(in[1])) ||
             !std::isdigit(static_cast<unsigned char>(in[2])))
             return false; // no client of ours sends this
-        size_t frame = static_cast<size_t>((in[0] - '0') * 100 + (in[1] - '0') * 10 + (in[2] - '0'));
+        size_t frame =
+            static_cast<size_t>((in[0] - '0') * 100 + (in[1] - '0') * 10 + (in[2] - '0'));
         if (frame < 4) return false;
         if (in.size() < frame) return true; // the rest comes later
         if (!c->LoggedIn() && c->login->GetStep() == ServerLogin::Step::AwaitProof &&
@@ -253,8 +259,10 @@ bool TcpServer::AnswerFrame(Connection* c, std::string& frame) {
         std::string answer;
         ServerLogin::Step step = c->login->Take(frame.c_str(), &answer);
         if (proof) {
-            if (step == ServerLogin::Step::Granted) throttle_.Succeeded(c->peer);
-            else throttle_.Failed(c->peer);
+            if (step == ServerLogin::Step::Granted)
+                throttle_.Succeeded(c->peer);
+            else
+                throttle_.Failed(c->peer);
         }
         if (!Send(c, answer)) return false;
         return step != ServerLogin::Step::Refused;
@@ -264,7 +272,9 @@ bool TcpServer::AnswerFrame(Connection* c, std::string& frame) {
     return true;
 }
 
-void TcpServer::CloseAt(size_t index) { connections_.erase(connections_.begin() + static_cast<long>(index)); }
+void TcpServer::CloseAt(size_t index) {
+    connections_.erase(connections_.begin() + static_cast<long>(index));
+}
 
 void TcpServer::Serve(const struct pollfd* entries) {
     if (entries && !polled_.empty()) {
@@ -277,7 +287,8 @@ void TcpServer::Serve(const struct pollfd* entries) {
             Connection* c = connections_[i].get();
             if (p.fd != c->fd || p.revents == 0) continue;
             if ((p.revents & POLLOUT) && !Flush(c)) drop[i] = true;
-            if (!drop[i] && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c)) drop[i] = true;
+            if (!drop[i] && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c))
+                drop[i] = true;
             if (!drop[i] && (p.revents & (POLLERR | POLLNVAL))) drop[i] = true;
         }
         for (size_t i = drop.size(); i-- > 0;)
@@ -325,7 +336,8 @@ long TcpServer::MsUntilDue() const {
     };
     for (const auto& c : connections_) {
         if (c->parked) consider(now + throttle_.WaitMs(c->peer));
-        if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn()) consider(c->opened + limits_.loginDeadlineMs);
+        if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn())
+            consider(c->opened + limits_.loginDeadlineMs);
     }
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);
@@ -373,4 +385,6 @@ int TcpServer::SendAlert(const char* text) {
     return sent;
 }
 
-void TcpServer::DropClients() { connections_.clear(); }
+void TcpServer::DropClients() {
+    connections_.clear();
+}

@@ -31,10 +31,10 @@ public:
     using Handler = std::function<int(const std::string& request, std::string* reply)>;
 
     struct Limits {
-        int maxConnections = 512;       // data and alert connections together
+        int maxConnections = 512; // data and alert connections together
         int maxPerHost = 32;
-        long loginDeadlineMs = 10000;   // a connection not logged in by then is closed
-        long firstDelayMs = 1000;       // after a host's first wrong proof
+        long loginDeadlineMs = 10000; // a connection not logged in by then is closed
+        long firstDelayMs = 1000;     // after a host's first wrong proof
         long longestDelayMs = 30000;
         size_t maxPendingOutput = 65536; // a peer that takes no more is closed
     };

@@ -46,7 +46,8 @@ inline std::string HashOf(const char* password, const char* salt) {
 }
 
 inline long long NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -69,10 +70,10 @@ public:
     RawClient(const std::string& source, int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return;
-        struct sockaddr_in from{};
+        struct sockaddr_in from {};
         from.sin_family = AF_INET;
         inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        struct sockaddr_in to{};
+        struct sockaddr_in to {};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(port));
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
@@ -93,7 +94,8 @@ public:
         fd_ = -1;
     }
     bool Send(const std::string& text) {
-        return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+        return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                               static_cast<ssize_t>(text.size());
     }
     // One length-prefixed frame within timeoutMs; "" when none came (closed
     // set when the server closed the connection).
@@ -126,7 +128,9 @@ private:
     int Fill(long long end, bool* closed) {
         if (fd_ < 0) return -1;
         long left = static_cast<long>(end - NowMs());
-        struct pollfd p{fd_, POLLIN, 0};
+        struct pollfd p {
+            fd_, POLLIN, 0
+        };
         if (::poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) <= 0) return 0;
         char buffer[2048];
         ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
@@ -179,14 +183,16 @@ enum class Verdict { Granted, Refused, NoAnswer };
 
 // Sends a proof and reads the verdict: granted only when the answer is
 // signed with the grant word.
-inline Verdict Prove(RawClient& c, const std::string& nonce, const std::string& message, const std::string& digest,
-                     int timeoutMs = 5000) {
-    if (!c.Send(SecurePacket(message.c_str(), digest.c_str()).GetPacket())) return Verdict::NoAnswer;
+inline Verdict Prove(RawClient& c, const std::string& nonce, const std::string& message,
+                     const std::string& digest, int timeoutMs = 5000) {
+    if (!c.Send(SecurePacket(message.c_str(), digest.c_str()).GetPacket()))
+        return Verdict::NoAnswer;
     std::string answer = c.ReadFrame(timeoutMs);
     if (answer.empty()) return Verdict::NoAnswer;
     SecurePacket p(answer.c_str());
     if (!p.GetMessage()) return Verdict::Refused;
-    return LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p) ? Verdict::Granted : Verdict::Refused;
+    return LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p) ? Verdict::Granted
+                                                                          : Verdict::Refused;
 }
 
 // A whole honest login with the hash the server holds.
@@ -210,7 +216,7 @@ inline std::string GetLinkState(RawClient& c, int timeoutMs = 5000) {
 // came within timeoutMs.
 inline std::string Discover(const std::string& source, int timeoutMs) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in from{};
+    struct sockaddr_in from {};
     from.sin_family = AF_INET;
     inet_pton(AF_INET, source.c_str(), &from.sin_addr);
     ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
@@ -219,12 +225,14 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
     group.AddItem(new TransactionItem(txkind::Change, 2010, ""));
     std::string query;
     gcip.Encode(&group, query);
-    struct sockaddr_in to{};
+    struct sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(kDiscoveryPort);
     inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
     ::sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    struct pollfd p{fd, POLLIN, 0};
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
     std::string answer;
     if (::poll(&p, 1, timeoutMs) > 0) {
         char buffer[512];
@@ -242,10 +250,12 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
 // so everything the server opens is numbered above them.
 class ServerChild {
 public:
-    ServerChild(const TempProductDir& dir, const std::vector<std::string>& args, int noFiles = 0, int lowFds = 0)
+    ServerChild(const TempProductDir& dir, const std::vector<std::string>& args, int noFiles = 0,
+                int lowFds = 0)
         : dir_(dir) {
-        dir.Write("pelorin.ini", "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) +
-                                     "\n[ ErrorLogging ]\n ErrorLogName = " + dir.File("pelorin.err") + "\n");
+        dir.Write("pelorin.ini",
+                  "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) +
+                      "\n[ ErrorLogging ]\n ErrorLogName = " + dir.File("pelorin.err") + "\n");
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
         fflush(stdout);
@@ -256,7 +266,9 @@ public:
             dup2(out[1], STDOUT_FILENO);
             if (chdir(dir.Path().c_str()) != 0) _exit(126);
             if (noFiles > 0) {
-                struct rlimit limit{static_cast<rlim_t>(noFiles), static_cast<rlim_t>(noFiles)};
+                struct rlimit limit {
+                    static_cast<rlim_t>(noFiles), static_cast<rlim_t>(noFiles)
+                };
                 if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
             }
             for (int i = 0; i < lowFds; ++i) {
@@ -266,7 +278,8 @@ public:
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(PELORIN_SERVER_PROGRAM));
             argv.push_back(const_cast<char*>("--serve"));
-            for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            for (auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             execv(PELORIN_SERVER_PROGRAM, argv.data());
             _exit(127);
@@ -294,14 +307,16 @@ public:
     pid_t Pid() const { return pid_; }
     std::string Command(const std::string& line) {
         std::string text = line + "\n";
-        if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return "<no server>";
+        if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            return "<no server>";
         return ReadLine(10000);
     }
     // Lines of the server's error log that hold the text.
     int LogLines(const std::string& text) const {
         std::string log = dir_.Read("pelorin.err");
         int n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
         return n;
     }
     std::string Log() const { return dir_.Read("pelorin.err"); }
@@ -312,7 +327,9 @@ private:
         long long end = NowMs() + timeoutMs;
         while (out_ >= 0) {
             long left = static_cast<long>(end - NowMs());
-            struct pollfd p{out_, POLLIN, 0};
+            struct pollfd p {
+                out_, POLLIN, 0
+            };
             if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
             char c;
             if (read(out_, &c, 1) != 1) break;

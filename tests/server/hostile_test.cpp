@@ -17,7 +17,8 @@ using namespace hostile;
 
 // A distinct loopback address for the n-th host of a test.
 std::string Host(int block, int n) {
-    return "127." + std::to_string(block) + "." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 2);
+    return "127." + std::to_string(block) + "." + std::to_string(n / 250) + "." +
+           std::to_string(n % 250 + 2);
 }
 
 int FirstZero(const std::string& text) {
@@ -50,7 +51,8 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
         int zeroAt = FirstZero(proof + nonce + hash);
         if (zeroAt < 0 || zeroAt > 1) continue; // leaves without a proof: no failed login
         std::string expected(QorMD5((proof + nonce + hash).c_str()).GetDigest());
-        EXPECT_EQ(Prove(c, nonce, proof, expected), Verdict::Refused) << "cut at " << zeroAt << ", nonce " << nonce;
+        EXPECT_EQ(Prove(c, nonce, proof, expected), Verdict::Refused)
+            << "cut at " << zeroAt << ", nonce " << nonce;
         ++cutTried;
     }
     EXPECT_EQ(cutTried, 4);
@@ -58,13 +60,15 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
     // Cut, one-byte-off and over-long proofs, each against the nonce of a
     // connection (and host) of its own whose digest has no zero byte.
     struct Forgery {
-        int cut;    // bytes kept of the whole digest (16: all)
-        int off;    // byte changed, or -1
+        int cut;     // bytes kept of the whole digest (16: all)
+        int off;     // byte changed, or -1
         bool longer; // one byte more
     };
     std::vector<Forgery> forgeries;
-    for (int cut = 0; cut < 16; ++cut) forgeries.push_back({cut, -1, false});
-    for (int off = 0; off < 16; ++off) forgeries.push_back({16, off, false});
+    for (int cut = 0; cut < 16; ++cut)
+        forgeries.push_back({cut, -1, false});
+    for (int off = 0; off < 16; ++off)
+        forgeries.push_back({16, off, false});
     forgeries.push_back({16, -1, true});
     for (const Forgery& f : forgeries) {
         for (;;) {
@@ -72,7 +76,8 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
             std::string nonce = SignOn(c);
             ASSERT_FALSE(nonce.empty());
             if (FirstZero(proof + nonce + hash) >= 0) continue;
-            std::string attempt(QorMD5((proof + nonce + hash).c_str()).GetDigest(), static_cast<size_t>(f.cut));
+            std::string attempt(QorMD5((proof + nonce + hash).c_str()).GetDigest(),
+                                static_cast<size_t>(f.cut));
             if (f.off >= 0) {
                 char& b = attempt[static_cast<size_t>(f.off)];
                 b = static_cast<char>(b ^ ((b ^ 1) == 0 ? 2 : 1));
@@ -96,7 +101,8 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
     EXPECT_EQ(granted, 1000);
     std::printf("[ figures  ] 1000 honest logins against the program: %lld ms\n", NowMs() - start);
     // Every refusal was a failed login of its own host, logged once each.
-    EXPECT_EQ(server.LogLines("failed login from 127.10."), cutTried + static_cast<int>(forgeries.size()));
+    EXPECT_EQ(server.LogLines("failed login from 127.10."),
+              cutTried + static_cast<int>(forgeries.size()));
 }
 
 TEST_F(ProgramTest, AfterAHostsFailedLoginItsNextProofWaitsWhileOtherHostsAreServed) {
@@ -130,8 +136,8 @@ TEST_F(ProgramTest, AfterAHostsFailedLoginItsNextProofWaitsWhileOtherHostsAreSer
         EXPECT_LE(otherDone, answered);
         waited[round] = answered - sent;
     }
-    std::printf("[ figures  ] second failed proof answered after %lld ms, third after %lld ms\n", waited[0],
-                waited[1]);
+    std::printf("[ figures  ] second failed proof answered after %lld ms, third after %lld ms\n",
+                waited[0], waited[1]);
     EXPECT_GE(waited[0], 900);  // 1 s after the first failure
     EXPECT_GE(waited[1], 1900); // 2 s after the second
     // Each failure logged once, with the host; the proof never.
@@ -155,7 +161,8 @@ TEST_F(ProgramTest, StalledCutAndGarbageFramesHoldUpNoOtherClientNorDiscovery) {
     ASSERT_EQ(HonestLogin(c, hash, 3000), Verdict::Granted);
     EXPECT_NE(GetLinkState(c, 3000).find("207~"), std::string::npos);
     EXPECT_FALSE(Discover("127.0.0.1", 3000).empty());
-    std::printf("[ figures  ] login, request and discovery beside 10 stalled frames: %lld ms\n", NowMs() - start);
+    std::printf("[ figures  ] login, request and discovery beside 10 stalled frames: %lld ms\n",
+                NowMs() - start);
 
     // A request cut into pieces that come apart is answered when whole.
     const std::string request = "026|1|vantix|0|6|0|0|207~|";
@@ -208,7 +215,8 @@ TEST_F(ProgramTest, ThousandsOfConnectionsUnderALowDescriptorLimitAreServedOrRef
 
     {
         RawClient c("127.0.0.1", kDataPort);
-        ASSERT_EQ(HonestLogin(c, hash, 3000), Verdict::Granted) << "descriptors above 1024 are not served";
+        ASSERT_EQ(HonestLogin(c, hash, 3000), Verdict::Granted)
+            << "descriptors above 1024 are not served";
     }
     usleep(200000);
     int baseline = FdCount(server.Pid());
@@ -217,7 +225,8 @@ TEST_F(ProgramTest, ThousandsOfConnectionsUnderALowDescriptorLimitAreServedOrRef
     long long start = NowMs();
     std::vector<std::unique_ptr<RawClient>> flood;
     for (int i = 0; i < floodSize; ++i) {
-        flood.push_back(std::make_unique<RawClient>(Host(3, i % 100), i % 2 ? kAlertPort : kDataPort));
+        flood.push_back(
+            std::make_unique<RawClient>(Host(3, i % 100), i % 2 ? kAlertPort : kDataPort));
         ASSERT_TRUE(flood.back()->Connected()) << "connection " << i;
     }
     long long opened = NowMs() - start;
@@ -241,13 +250,15 @@ TEST_F(ProgramTest, ThousandsOfConnectionsUnderALowDescriptorLimitAreServedOrRef
         if (after <= baseline) break;
     }
     EXPECT_LE(after, baseline);
-    std::printf("[ figures  ] %d connections opened in %lld ms; server descriptors: %d before, %d during, %d after "
+    std::printf("[ figures  ] %d connections opened in %lld ms; server descriptors: %d before, %d "
+                "during, %d after "
                 "(limit 1600, 1100 taken); honest login under the flood %lld ms\n",
                 floodSize, opened, baseline, during, after, loginMs);
 
     // One host gets 32 connections; the 33rd and on are closed at once.
     std::vector<std::unique_ptr<RawClient>> one;
-    for (int i = 0; i < 40; ++i) one.push_back(std::make_unique<RawClient>("127.4.0.2", kDataPort));
+    for (int i = 0; i < 40; ++i)
+        one.push_back(std::make_unique<RawClient>("127.4.0.2", kDataPort));
     usleep(300000);
     int closed = 0;
     for (auto& c : one)
@@ -299,7 +310,8 @@ TEST_F(PipeDirectoryTest, ADirectoryOthersMayWriteWithoutStickyBitIsRefusedAndTc
     EXPECT_FALSE(Discover("127.0.0.1", 3000).empty());
 }
 
-TEST_F(PipeDirectoryTest, PlantedLinksAreNeverFollowedAndAStickyDirectoryServesClientsWithTheirUid) {
+TEST_F(PipeDirectoryTest,
+       PlantedLinksAreNeverFollowedAndAStickyDirectoryServesClientsWithTheirUid) {
     ASSERT_EQ(::chmod(Tmp().c_str(), 01777), 0);
     dir.Write("victim", "keep me\n");
     for (const char* name : {"pub_dlisten", "pub_alisten", "d_fifo", "a_fifo"})
@@ -307,7 +319,8 @@ TEST_F(PipeDirectoryTest, PlantedLinksAreNeverFollowedAndAStickyDirectoryServesC
     ServerChild server(dir, {"--tcp", "--pipes", "--discovery"});
     ASSERT_TRUE(server.Ready()) << server.FirstLine() << "\n" << server.Log();
     EXPECT_EQ(dir.Read("victim"), "keep me\n");
-    for (const char* name : {"pub_dlisten", "pub_alisten", "d_fifo", "a_fifo"}) EXPECT_TRUE(IsFifo(Pipe(name))) << name;
+    for (const char* name : {"pub_dlisten", "pub_alisten", "d_fifo", "a_fifo"})
+        EXPECT_TRUE(IsFifo(Pipe(name))) << name;
 
     // A client pipe that is a link to someone's file is refused, and the
     // file is left as it was.
@@ -332,7 +345,8 @@ TEST_F(PipeDirectoryTest, PlantedLinksAreNeverFollowedAndAStickyDirectoryServesC
     // A real local client attaches and is served; the log names the user
     // owning its pipes.
     EXPECT_EQ(RunPipeClient(), 0) << server.Log();
-    EXPECT_EQ(server.LogLines("its pipes belong to uid " + std::to_string(getuid())), 1) << server.Log();
+    EXPECT_EQ(server.LogLines("its pipes belong to uid " + std::to_string(getuid())), 1)
+        << server.Log();
 }
 
 TEST_F(PipeDirectoryTest, AHalfDoneRendezvousHoldsUpNeitherTcpNorDiscoveryAndIsDroppedInTime) {
@@ -356,15 +370,19 @@ TEST_F(PipeDirectoryTest, AHalfDoneRendezvousHoldsUpNeitherTcpNorDiscoveryAndIsD
     usleep(100000);
     EXPECT_NE(GetLinkState(c, 2000).find("207~"), std::string::npos);
     EXPECT_FALSE(Discover("127.0.0.1", 2000).empty());
-    std::printf("[ figures  ] TCP login, request and discovery beside a half-done rendezvous: %lld ms\n",
-                NowMs() - start);
+    std::printf(
+        "[ figures  ] TCP login, request and discovery beside a half-done rendezvous: %lld ms\n",
+        NowMs() - start);
     // It got its greeting and is dropped when its time is up.
     char greeting[80] = "";
-    struct pollfd p{keepData, POLLIN, 0};
+    struct pollfd p {
+        keepData, POLLIN, 0
+    };
     ASSERT_GT(::poll(&p, 1, 3000), 0);
     ASSERT_GT(read(keepData, greeting, sizeof greeting - 1), 0);
     EXPECT_STREQ(greeting, "SERVER_CONNECTED");
-    for (int i = 0; i < 100 && server.LogLines("Unable to verify dataConnection") == 0; ++i) usleep(100000);
+    for (int i = 0; i < 100 && server.LogLines("Unable to verify dataConnection") == 0; ++i)
+        usleep(100000);
     EXPECT_EQ(server.LogLines("Unable to verify dataConnection"), 1) << server.Log();
     close(d);
     close(a);

@@ -46,28 +46,33 @@ protected:
         c.Send(SignOnPacket());
         return NonceOf(Pump(c));
     }
-    Verdict Prove(RawClient& c, const std::string& nonce, const std::string& digest, int turns = 40) {
+    Verdict Prove(RawClient& c, const std::string& nonce, const std::string& digest,
+                  int turns = 40) {
         c.Send(SecurePacket(proof_.c_str(), digest.c_str()).GetPacket());
         std::string answer = Pump(c, turns);
         if (answer.empty()) return Verdict::NoAnswer;
         SecurePacket p(answer.c_str());
-        return p.GetMessage() && LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p) ? Verdict::Granted
-                                                                                                  : Verdict::Refused;
+        return p.GetMessage() && LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p)
+                   ? Verdict::Granted
+                   : Verdict::Refused;
     }
     Verdict Login(RawClient& c) {
         std::string nonce = SignOn(c);
         GcipProtocol gcip;
         std::string message;
         SecretText digest;
-        if (nonce.empty() || LoginBuildProof(&gcip, nonce, hash, &message, &digest) != 0) return Verdict::NoAnswer;
+        if (nonce.empty() || LoginBuildProof(&gcip, nonce, hash, &message, &digest) != 0)
+            return Verdict::NoAnswer;
         c.Send(SecurePacket(message.c_str(), digest.c_str()).GetPacket());
         std::string answer = Pump(c);
         SecurePacket p(answer.c_str());
-        return p.GetMessage() && LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p) ? Verdict::Granted
-                                                                                                  : Verdict::Refused;
+        return p.GetMessage() && LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p)
+                   ? Verdict::Granted
+                   : Verdict::Refused;
     }
     bool Closed(RawClient& c) {
-        for (int i = 0; i < 5; ++i) Turn();
+        for (int i = 0; i < 5; ++i)
+            Turn();
         return c.ClosedWithin(5);
     }
 
@@ -113,7 +118,8 @@ TEST(LoginThrottleTest, TheDelayDoublesFromOneSecondToThirtyAndARightProofEndsIt
     throttle.Failed("10.0.0.3");
     EXPECT_EQ(throttle.WaitMs("10.0.0.3"), 1000);
     // However many hosts fail, the table stays bounded.
-    for (int i = 0; i < 5000; ++i) throttle.Failed("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+    for (int i = 0; i < 5000; ++i)
+        throttle.Failed("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250));
     EXPECT_LE(throttle.HostCount(), LoginThrottle::kMaxHosts);
 }
 
@@ -183,9 +189,12 @@ TEST_F(FrontEndTest, BeyondTheCapsTheExcessIsClosedAtOnceAndIdleConnectionsMakeW
     server_ = std::make_unique<TcpServer>(nullptr, hash, limits);
     ASSERT_EQ(server_->GetStatus(), 0);
     std::vector<std::unique_ptr<RawClient>> host2;
-    for (int i = 0; i < 5; ++i) host2.push_back(std::make_unique<RawClient>("127.0.0.2", kDataPort));
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(Closed(*host2[static_cast<size_t>(i)])) << i;
-    for (int i = 3; i < 5; ++i) EXPECT_TRUE(Closed(*host2[static_cast<size_t>(i)])) << i;
+    for (int i = 0; i < 5; ++i)
+        host2.push_back(std::make_unique<RawClient>("127.0.0.2", kDataPort));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Closed(*host2[static_cast<size_t>(i)])) << i;
+    for (int i = 3; i < 5; ++i)
+        EXPECT_TRUE(Closed(*host2[static_cast<size_t>(i)])) << i;
     RawClient user("127.0.0.3", kDataPort);
     ASSERT_EQ(Login(user), Verdict::Granted);
     clock_.clock.AdvanceMs(1);
@@ -200,7 +209,8 @@ TEST_F(FrontEndTest, BeyondTheCapsTheExcessIsClosedAtOnceAndIdleConnectionsMakeW
     EXPECT_FALSE(Closed(user));
     EXPECT_EQ(server_->ConnectionCount(), 6);
     int closed = 0;
-    for (int i = 0; i < 3; ++i) closed += Closed(*host2[static_cast<size_t>(i)]) ? 1 : 0;
+    for (int i = 0; i < 3; ++i)
+        closed += Closed(*host2[static_cast<size_t>(i)]) ? 1 : 0;
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(Closed(*host2[0]));
 }
