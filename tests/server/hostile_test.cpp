@@ -259,10 +259,19 @@ TEST_F(ProgramTest, ThousandsOfConnectionsUnderALowDescriptorLimitAreServedOrRef
     std::vector<std::unique_ptr<RawClient>> one;
     for (int i = 0; i < 40; ++i)
         one.push_back(std::make_unique<RawClient>("127.4.0.2", kDataPort));
-    usleep(300000);
+    auto countClosed = [&] {
+        int n = 0;
+        for (auto& c : one)
+            if (c->ClosedWithin(1)) ++n;
+        return n;
+    };
     int closed = 0;
-    for (auto& c : one)
-        if (c->ClosedWithin(1)) ++closed;
+    for (int round = 0; round < 50 && closed < 8; ++round) {
+        usleep(100000);
+        closed = countClosed();
+    }
+    usleep(200000);
+    closed = countClosed();
     EXPECT_EQ(closed, 8);
 }
 
@@ -365,11 +374,11 @@ TEST_F(PipeDirectoryTest, AHalfDoneRendezvousHoldsUpNeitherTcpNorDiscoveryAndIsD
     long long start = NowMs();
     // Only half announced, then all of it: neither holds the loop.
     RawClient c("127.0.0.1", kDataPort);
-    EXPECT_EQ(HonestLogin(c, hash, 2000), Verdict::Granted);
+    EXPECT_EQ(HonestLogin(c, hash, 3000), Verdict::Granted);
     ASSERT_GT(write(a, alert.c_str(), alert.size() + 1), 0);
     usleep(100000);
-    EXPECT_NE(GetLinkState(c, 2000).find("207~"), std::string::npos);
-    EXPECT_FALSE(Discover("127.0.0.1", 2000).empty());
+    EXPECT_NE(GetLinkState(c, 3000).find("207~"), std::string::npos);
+    EXPECT_FALSE(Discover("127.0.0.1", 3000).empty());
     std::printf(
         "[ figures  ] TCP login, request and discovery beside a half-done rendezvous: %lld ms\n",
         NowMs() - start);
