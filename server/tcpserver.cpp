@@ -196,7 +196,9 @@ bool TcpServer::Send(Connection* c, const std::string& text) {
     if (text.empty()) return true;
     c->out += text;
     if (!Flush(c)) return false;
-    return c->out.size() <= limits_.maxPendingOutput;
+    // Requests wait while the output is full, so only alerts to a peer that
+    // takes nothing go beyond one more message.
+    return c->out.size() <= limits_.maxPendingOutput + TcpSocket::MaxFrame + 1;
 }
 
 bool TcpServer::Flush(Connection* c) {
@@ -228,7 +230,9 @@ bool TcpServer::Receive(Connection* c) {
 }
 
 bool TcpServer::AnswerFrames(Connection* c) {
-    while (!c->parked && c->in.size() >= 3) {
+    // A peer that does not take its replies gets no more answers until it
+    // does: its requests wait in its input, and it is read no further.
+    while (!c->parked && c->out.size() < limits_.maxPendingOutput && c->in.size() >= 3) {
         const std::string& in = c->in;
         if (!std::isdigit(static_cast<unsigned char>(in[0])) ||
             !std::isdigit(static_cast<unsigned char>(in[1])) ||
@@ -287,6 +291,8 @@ void TcpServer::Serve(const struct pollfd* entries) {
             Connection* c = connections_[i].get();
             if (p.fd != c->fd || p.revents == 0) continue;
             if ((p.revents & POLLOUT) && !Flush(c)) drop[i] = true;
+            // Output taken: the requests that waited for it are answered.
+            if (!drop[i] && (p.revents & POLLOUT) && !c->in.empty() && !AnswerFrames(c)) drop[i] = true;
             if (!drop[i] && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c))
                 drop[i] = true;
             if (!drop[i] && (p.revents & (POLLERR | POLLNVAL))) drop[i] = true;

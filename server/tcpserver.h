@@ -36,7 +36,9 @@ public:
         long loginDeadlineMs = 10000; // a connection not logged in by then is closed
         long firstDelayMs = 1000;     // after a host's first wrong proof
         long longestDelayMs = 30000;
-        size_t maxPendingOutput = 65536; // a peer that takes no more is closed
+        // Replies a peer has not taken: beyond this its requests wait and it
+        // is read no further; alerts beyond it close the connection.
+        size_t maxPendingOutput = 65536;
     };
 
     // Listens on both ports; passwordHash is the crypt(3) hash every login

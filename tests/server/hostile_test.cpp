@@ -197,6 +197,48 @@ TEST_F(ProgramTest, StalledCutAndGarbageFramesHoldUpNoOtherClientNorDiscovery) {
     EXPECT_NE(GetLinkState(c, 3000).find("207~"), std::string::npos);
 }
 
+TEST_F(ProgramTest, AClientThatStopsReadingHoldsUpNoOtherAndLosesNoReply) {
+    ServerChild server(dir, {"--tcp"});
+    ASSERT_TRUE(server.Ready()) << server.FirstLine();
+    RawClient greedy("127.0.0.2", kDataPort);
+    ASSERT_EQ(HonestLogin(greedy, hash), Verdict::Granted);
+    RawClient other("127.0.0.3", kDataPort);
+    ASSERT_EQ(HonestLogin(other, hash), Verdict::Granted);
+
+    // Requests by the thousand, replies not read, until the server stops
+    // taking more (its replies wait in the connection's own output).
+    const std::string request = "026|1|vantix|0|6|0|0|207~|";
+    std::string burst;
+    for (int i = 0; i < 2000; ++i) burst += request;
+    long long start = NowMs(), slowest = 0, refusedSince = -1;
+    size_t sent = 0;
+    while (NowMs() - start < 20000 && (refusedSince < 0 || NowMs() - refusedSince < 500)) {
+        size_t offset = sent % burst.size();
+        ssize_t n = ::send(greedy.Fd(), burst.data() + offset, burst.size() - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            refusedSince = -1;
+        } else {
+            ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << "the server closed the connection";
+            if (refusedSince < 0) refusedSince = NowMs();
+            usleep(20000);
+        }
+        // The other client is answered all the while.
+        long long asked = NowMs();
+        ASSERT_NE(GetLinkState(other, 3000).find("207~"), std::string::npos);
+        if (NowMs() - asked > slowest) slowest = NowMs() - asked;
+    }
+    // Each whole request sent gets its reply once the client reads (a last
+    // one that send cut short waits for its rest).
+    size_t requests = sent / request.size();
+    size_t replies = 0;
+    while (!greedy.ReadFrame(2000).empty()) ++replies;
+    EXPECT_EQ(replies, requests);
+    std::printf("[ figures  ] %zu requests sent before the server stopped reading (%zu bytes), all %zu replies "
+                "delivered; slowest reply to another client meanwhile %lld ms\n",
+                requests, sent, replies, slowest);
+}
+
 TEST_F(ProgramTest, ThousandsOfConnectionsUnderALowDescriptorLimitAreServedOrRefusedNeverLeaked) {
     // The server's limit is 1600 descriptors and its first 1100 are taken,
     // so all it opens is numbered above 1024.
