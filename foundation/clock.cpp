@@ -1,6 +1,7 @@
 #include "foundation/clock.h"
 
 #include <cerrno>
+#include <climits>
 #include <sys/time.h>
 
 time_t RealClock::Now() { return time(nullptr); }
@@ -28,6 +29,17 @@ int RealClock::Select(int nfds, fd_set* r, fd_set* w, fd_set* e, long timeoutMs)
     struct timeval tv{static_cast<time_t>(timeoutMs / 1000),
                       static_cast<suseconds_t>((timeoutMs % 1000) * 1000)};
     return select(nfds, r, w, e, &tv);
+}
+
+int Clock::Poll(struct pollfd* fds, nfds_t count, long timeoutMs) {
+    int n = ::poll(fds, count, 0);
+    if (n == 0 && timeoutMs > 0) SleepMs(timeoutMs);
+    return n;
+}
+
+int RealClock::Poll(struct pollfd* fds, nfds_t count, long timeoutMs) {
+    if (timeoutMs > INT_MAX) timeoutMs = INT_MAX;
+    return ::poll(fds, count, timeoutMs < 0 ? -1 : static_cast<int>(timeoutMs));
 }
 
 namespace {

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (message && digest) {
         QorMD5 md5(message);
         (void)QorMD5::Compare(md5.GetDigest(), digest);
+        // A whole digest only: never more bytes than a digest has.
+        if (md5.Matches(digest, packet.GetDigestLength()) && packet.GetDigestLength() != QorMD5::DigestSize) std::abort();
         SecurePacket again(message, digest);
         if (again.GetPacket()) {
             if (std::strlen(again.GetPacket()) > SecurePacket::MaxPacket) std::abort();

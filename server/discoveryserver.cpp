@@ -3,8 +3,16 @@
 #include "comm/request/transact.h"
 #include "foundation/errlogger.h"
 
+#include <cerrno>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <string>
+
+namespace {
+// Datagrams answered per call at most.
+constexpr int kDatagramsPerTurn = 32;
+} // namespace
 
 DiscoveryServer::DiscoveryServer(FactSource facts) : facts_(std::move(facts)) {
     socket_ = std::make_unique<UdpSocket>(NetAddr(), SocketBindAny, SocketBinderyPort);
@@ -56,13 +64,44 @@ int DiscoveryServer::Poll(long timeoutMs) {
     std::unique_ptr<TransactionGroup> query(protocol ? protocol->DecodeGroup(buffer) : nullptr);
     TransactionItem* first = query ? query->FirstItem() : nullptr;
     if (!first || first->GetCode() != bindery::Query) return rc::NotFound;
+    std::string answer = AnswerTo(buffer);
+    if (answer.empty()) return rc::WriteFailed;
+    int size = static_cast<int>(answer.size());
+    return socket_->SendTo(&sender, port, answer.c_str(), &size);
+}
+
+std::string DiscoveryServer::AnswerTo(const char* datagram) {
+    Protocol* protocol = GetProtocol();
+    std::unique_ptr<TransactionGroup> query(protocol ? protocol->DecodeGroup(datagram) : nullptr);
+    TransactionItem* first = query ? query->FirstItem() : nullptr;
+    if (!first || first->GetCode() != bindery::Query) return std::string();
     Facts facts;
     if (facts_) facts_(&facts);
     std::string answer = BuildAnswer(facts);
-    if (answer.empty()) {
-        LogErrorText("Server: discovery answer does not fit", __FILE__, __LINE__, 0);
-        return rc::WriteFailed;
+    if (answer.empty()) LogErrorText("Server: discovery answer does not fit", __FILE__, __LINE__, 0);
+    return answer;
+}
+
+int DiscoveryServer::ServeReady() {
+    int fd = socket_ ? socket_->GetFd() : -1;
+    if (fd < 0) return 0;
+    int answered = 0;
+    for (int i = 0; i < kDatagramsPerTurn; ++i) {
+        char buffer[bindery::kDatagramSize + 1] = {};
+        struct sockaddr_in from;
+        socklen_t size = sizeof from;
+        ssize_t n;
+        do {
+            n = ::recvfrom(fd, buffer, bindery::kDatagramSize, MSG_DONTWAIT, reinterpret_cast<struct sockaddr*>(&from),
+                           &size);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) break;
+        buffer[n] = '\0';
+        std::string answer = AnswerTo(buffer);
+        if (answer.empty()) continue;
+        if (::sendto(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                     reinterpret_cast<const struct sockaddr*>(&from), size) >= 0)
+            ++answered;
     }
-    int size = static_cast<int>(answer.size());
-    return socket_->SendTo(&sender, port, answer.c_str(), &size);
+    return answered;
 }

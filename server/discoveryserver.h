@@ -33,6 +33,10 @@ public:
     // datagram was no query, 10 when the answer could not be made or sent
     // (an answer over 255 bytes is not sent).
     int Poll(long timeoutMs);
+    // Answers the datagrams already waiting, without waiting for more (at
+    // most a few per call, so a flood cannot hold the caller); usable with
+    // a descriptor of any number. Answers how many were answered.
+    int ServeReady();
     // The answer text for the facts; empty when it cannot be encoded within
     // 255 bytes.
     std::string BuildAnswer(const Facts& facts);
@@ -40,6 +44,9 @@ public:
     UdpSocket* GetSocket() const { return socket_.get(); }
 
 private:
+    // The answer to one received datagram; empty when it is no query.
+    std::string AnswerTo(const char* datagram);
+
     FactSource facts_;
     std::unique_ptr<UdpSocket> socket_;
 };

@@ -14,12 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/select.h>
+#include <poll.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
-
-constexpr long kPipeTurnMs = 10;
 
 void WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -57,7 +56,14 @@ MonitorServer::MonitorServer(const Options& options) : options_(options) {
     }
     if (options_.pipes) {
         pipes_ = std::make_unique<PipeServer>(handler);
-        if (pipes_->GetStatus() != 0 && status_ == 0) status_ = pipes_->GetStatus();
+        if (pipes_->GetStatus() != 0) {
+            // Logged by the pipe front end (with the reason); the other
+            // front ends serve on. Only a server that has nothing else to
+            // offer fails.
+            std::fprintf(stderr, "pelorin-server: no pipe clients served, see the error log\n");
+            if (!options_.tcp && !options_.discovery && status_ == 0) status_ = pipes_->GetStatus();
+            pipes_.reset();
+        }
     }
     if (options_.discovery) {
         std::string salt = ServerLogin::SaltOf(options_.passwordHash);
@@ -170,49 +176,50 @@ int MonitorServer::Control(const std::string& raw) {
     return result;
 }
 
-void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    int highest = -1;
-    if (controlFd >= 0 && controlFd < FD_SETSIZE) {
-        FD_SET(controlFd, &ready);
-        highest = controlFd;
+void MonitorServer::ReadControl(int controlFd) {
+    char buffer[512];
+    ssize_t got = ::read(controlFd, buffer, sizeof buffer);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got <= 0) {
+        quit_ = true;
+        return;
     }
-    if (tcp_) tcp_->AddFds(&ready, &highest);
-    int discoveryFd = discovery_ && discovery_->GetSocket() ? discovery_->GetSocket()->GetFd() : -1;
-    if (discoveryFd >= 0 && discoveryFd < FD_SETSIZE) {
-        FD_SET(discoveryFd, &ready);
-        if (discoveryFd > highest) highest = discoveryFd;
-    }
-    // The pipe front end waits on its own descriptors: it takes its turn
-    // after a short look at the others.
-    long wait = pipes_ ? 0 : timeoutMs;
-    int n = highest >= 0 ? ClockSelect(highest + 1, &ready, nullptr, nullptr, wait) : 0;
-    if (n > 0) {
-        if (controlFd >= 0 && FD_ISSET(controlFd, &ready)) {
-            char buffer[512];
-            ssize_t got = ::read(controlFd, buffer, sizeof buffer);
-            if (got <= 0) {
-                quit_ = true;
-            } else {
-                controlBuffer_.append(buffer, static_cast<size_t>(got));
-                size_t end;
-                while ((end = controlBuffer_.find('\n')) != std::string::npos) {
-                    std::string line = controlBuffer_.substr(0, end);
-                    controlBuffer_.erase(0, end + 1);
-                    int result = Control(line);
-                    if (result == 1) {
-                        quit_ = true;
-                        result = 0;
-                    }
-                    WriteAll(replyFd_, result == 0 ? std::string("ok\n") : "error " + std::to_string(result) + "\n");
-                }
-            }
+    controlBuffer_.append(buffer, static_cast<size_t>(got));
+    size_t end;
+    while ((end = controlBuffer_.find('\n')) != std::string::npos) {
+        std::string line = controlBuffer_.substr(0, end);
+        controlBuffer_.erase(0, end + 1);
+        int result = Control(line);
+        if (result == 1) {
+            quit_ = true;
+            result = 0;
         }
-        if (discoveryFd >= 0 && FD_ISSET(discoveryFd, &ready)) discovery_->Poll(0);
-        if (tcp_) tcp_->Serve(ready);
+        WriteAll(replyFd_, result == 0 ? std::string("ok\n") : "error " + std::to_string(result) + "\n");
     }
-    if (pipes_) pipes_->Poll(timeoutMs < kPipeTurnMs ? timeoutMs : kPipeTurnMs);
+}
+
+void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
+    // One poll() over every descriptor of every front end: the loop waits
+    // nowhere else, and descriptors of any number are watched.
+    std::vector<struct pollfd> fds;
+    fds.push_back(pollfd{controlFd, POLLIN, 0});
+    int discoveryFd = discovery_ && discovery_->GetSocket() ? discovery_->GetSocket()->GetFd() : -1;
+    fds.push_back(pollfd{discoveryFd, POLLIN, 0});
+    size_t tcpAt = fds.size();
+    if (tcp_) tcp_->AddPollFds(&fds);
+    size_t pipesAt = fds.size();
+    if (pipes_) pipes_->AddPollFds(&fds);
+    long wait = timeoutMs;
+    for (long due : {tcp_ ? tcp_->MsUntilDue() : -1L, pipes_ ? pipes_->MsUntilDue() : -1L})
+        if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    int n = ClockPoll(fds.data(), fds.size(), wait);
+    bool ready = n > 0;
+    if (tcp_) tcp_->Serve(ready ? &fds[tcpAt] : nullptr);
+    if (pipes_) pipes_->Serve(ready ? &fds[pipesAt] : nullptr);
+    if (ready && discoveryFd >= 0 && fds[1].revents) discovery_->ServeReady();
+    // Control lines last: what they change (a dropped client, an alert)
+    // comes after the front ends have taken what this turn brought.
+    if (ready && controlFd >= 0 && fds[0].revents) ReadControl(controlFd);
 }
 
 int MonitorServer::Run(int controlFd, int replyFd) {

@@ -69,6 +69,8 @@ public:
 private:
     int Answer(const std::string& request, std::string* reply);
     std::string ItemAlert(int code, const char* value);
+    // Reads and carries out the control lines that arrived.
+    void ReadControl(int controlFd);
 
     Options options_;
     ServerCore core_;

@@ -10,8 +10,10 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
+#include <utility>
 
-ServerLogin::ServerLogin(const std::string& passwordHash) : hash_(passwordHash) {}
+ServerLogin::ServerLogin(const std::string& passwordHash, NonceSource nonces)
+    : hash_(passwordHash), nonces_(std::move(nonces)) {}
 
 std::string ServerLogin::SaltOf(const std::string& hash) {
     if (hash.empty()) return std::string();
@@ -47,8 +49,9 @@ std::string ServerLogin::NewNonce() {
     return text;
 }
 
-std::string ServerLogin::Encode(int code, const char* value) {
+std::string ServerLogin::Encode(int code, const char* value, int id) {
     auto group = NewLoginGroup();
+    group->SetId(id);
     group->AddItem(new TransactionItem(txkind::Get, code, value));
     std::string text;
     EncodeLoginGroup(&protocol_, group.get(), &text);
@@ -65,7 +68,7 @@ ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
             step_ = Step::Refused;
             break;
         }
-        nonce_.Get() = NewNonce();
+        nonce_.Get() = nonces_ ? nonces_() : NewNonce();
         if (nonce_.empty()) {
             step_ = Step::Refused;
             break;
@@ -77,16 +80,24 @@ ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
         break;
     }
     case Step::AwaitProof: {
-        bool granted = false;
-        if (message && !hash_.empty()) {
-            SecretText expected(LoginDigest(message, nonce_.Get(), hash_.Get()));
-            granted = QorMD5::Compare(expected.c_str(), packet.GetDigest()) == 1;
+        bool granted = message && !hash_.empty() && LoginDigestMatches(message, nonce_.Get(), hash_.Get(), packet);
+        std::string verdict;
+        SecretText digest;
+        if (granted) {
+            // The client checks all 16 bytes of the grant: its id is varied
+            // until the digest holds no zero byte and so travels whole.
+            granted = false;
+            for (int id = 1; id <= login::kMaxVariations && !granted; ++id) {
+                verdict = Encode(kVerdictItem, "1", id);
+                granted = !verdict.empty() && LoginWholeDigest(verdict, nonce_.Get(), LoginGrantWord(), &digest);
+            }
         }
-        std::string verdict = Encode(kVerdictItem, granted ? "1" : "0");
-        // Only an accepted proof gets the grant word in the digest; a
-        // refusal is signed without it, so the client reads 115.
-        SecretText digest(granted ? LoginDigest(verdict, nonce_.Get(), LoginGrantWord())
-                                  : LoginDigest(verdict, nonce_.Get()));
+        if (!granted) {
+            // A refusal is signed without the grant word, so the client
+            // reads 115.
+            verdict = Encode(kVerdictItem, "0");
+            digest.Get() = LoginDigest(verdict, nonce_.Get());
+        }
         SecurePacket out(verdict.c_str(), digest.c_str());
         if (out.GetPacket()) *answer = out.GetPacket();
         nonce_.Assign(nullptr);

@@ -7,6 +7,7 @@
 #include "comm/protocols/gcip.h"
 #include "comm/link/secret.h"
 
+#include <functional>
 #include <string>
 
 class ServerLogin {
@@ -16,12 +17,17 @@ public:
     // read it; the digest decides).
     static constexpr int kVerdictItem = 40003;
 
+    // Gives the nonce of one sign-on; empty refuses the sign-on.
+    using NonceSource = std::function<std::string()>;
+
     // passwordHash: the crypt(3) hash from the settings; without one every
-    // login is refused.
-    explicit ServerLogin(const std::string& passwordHash);
+    // login is refused. Nonces come from nonces, by default NewNonce.
+    explicit ServerLogin(const std::string& passwordHash, NonceSource nonces = NonceSource());
 
     // Takes one received packet and fills answer with the packet to send
-    // (empty when nothing is to be sent). Returns the step reached.
+    // (empty when nothing is to be sent). Returns the step reached. A proof
+    // is granted only when its digest is the whole expected one, all 16
+    // bytes; the grant's header id is varied until its own digest is whole.
     Step Take(const char* packet, std::string* answer);
     Step GetStep() const { return step_; }
 
@@ -33,9 +39,10 @@ public:
     static std::string NewNonce();
 
 private:
-    std::string Encode(int code, const char* value);
+    std::string Encode(int code, const char* value, int id = 1);
 
     SecretText hash_;
+    NonceSource nonces_;
     SecretText nonce_;
     GcipProtocol protocol_;
     Step step_ = Step::AwaitSignOn;

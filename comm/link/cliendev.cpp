@@ -335,11 +335,6 @@ int BaseClientCommDevice::LoginReadNonce() {
 }
 
 int BaseClientCommDevice::LoginSendProof() {
-    auto group = NewLoginGroup();
-    group->AddItem(new TransactionItem(txkind::Get, login::ClientChallenge, LoginChallenge().c_str()));
-    std::string t3;
-    EncodeLoginGroup(GetProtocol(), group.get(), &t3);
-
     SecretText hash;
     std::string salt;
     auto* controller = dynamic_cast<Controller*>(GetOwner());
@@ -350,10 +345,12 @@ int BaseClientCommDevice::LoginSendProof() {
         LoginHashPassword(password, salt.c_str(), &hash);
         SecretWipe(password, sizeof password);
     }
-    if (t3.empty() || nonce_.empty() || hash.empty()) return rc::NothingToSend;
+    // The challenge is varied until the proof's digest travels whole.
+    std::string t3;
+    SecretText proof;
+    if (LoginBuildProof(GetProtocol(), nonce_.Get(), hash.Get(), &t3, &proof) != 0) return rc::NothingToSend;
     Stream* data = GetDataChannel();
     if (!data) return rc::NoDataChannel;
-    SecretText proof(LoginDigest(t3, nonce_.Get(), hash.Get()));
     return LoginSendPacket(data, t3, proof.Get());
 }
 
@@ -365,8 +362,8 @@ int BaseClientCommDevice::LoginCheckGrant() {
     if (result != 0) return result;
     const char* message = packet ? packet->GetMessage() : nullptr;
     if (!message || nonce_.empty()) return rc::NothingToSend;
-    SecretText expected(LoginDigest(message, nonce_.Get(), LoginGrantWord()));
-    return QorMD5::Compare(expected.c_str(), packet->GetDigest()) ? 0 : rc::DigestMismatch;
+    // All 16 bytes must match: a grant cut short at a zero byte is none.
+    return LoginDigestMatches(message, nonce_.Get(), LoginGrantWord(), *packet) ? 0 : rc::DigestMismatch;
 }
 
 int BaseClientCommDevice::StartAlertTask() {

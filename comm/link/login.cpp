@@ -11,6 +11,7 @@
 #include "foundation/utils.h"
 
 #include <crypt.h>
+#include <cstdlib>
 #include <cstring>
 
 std::unique_ptr<TransactionGroup> NewLoginGroup() {
@@ -31,10 +32,12 @@ int EncodeLoginGroup(Protocol* protocol, TransactionGroup* group, std::string* t
     return 0;
 }
 
-std::string LoginChallenge() {
+std::string LoginChallenge(long back) {
     char text[login::kChallengeSize] = {0};
     GetSystemTimeString(text, sizeof text);
-    return text;
+    if (back == 0) return text;
+    long long seconds = std::atoll(text) - back;
+    return std::to_string(seconds);
 }
 
 std::string LoginGrantWord() {
@@ -71,6 +74,41 @@ std::string LoginDigest(const std::string& a, const std::string& b, const std::s
     joined.Get().append(a).append(b).append(c);
     QorMD5 md5(joined.c_str());
     return std::string(md5.GetDigest());
+}
+
+bool LoginWholeDigest(const std::string& a, const std::string& b, const std::string& c, SecretText* digest) {
+    digest->Assign(nullptr);
+    SecretText joined;
+    joined.Get().reserve(a.size() + b.size() + c.size());
+    joined.Get().append(a).append(b).append(c);
+    QorMD5 md5(joined.c_str());
+    if (md5.HasZeroByte()) return false;
+    digest->Get().assign(md5.GetDigest(), QorMD5::DigestSize);
+    return true;
+}
+
+int LoginDigestMatches(const std::string& a, const std::string& b, const std::string& c, const SecurePacket& packet) {
+    SecretText joined;
+    joined.Get().reserve(a.size() + b.size() + c.size());
+    joined.Get().append(a).append(b).append(c);
+    QorMD5 md5(joined.c_str());
+    return md5.Matches(packet.GetDigest(), packet.GetDigestLength());
+}
+
+int LoginBuildProof(Protocol* protocol, const std::string& nonce, const std::string& hash, std::string* message,
+                    SecretText* digest) {
+    if (!message || !digest) return rc::NothingToSend;
+    message->clear();
+    digest->Assign(nullptr);
+    if (nonce.empty() || hash.empty()) return rc::NothingToSend;
+    for (long back = 0; back < login::kMaxVariations; ++back) {
+        auto group = NewLoginGroup();
+        group->AddItem(new TransactionItem(txkind::Get, login::ClientChallenge, LoginChallenge(back).c_str()));
+        if (EncodeLoginGroup(protocol, group.get(), message) != 0) return rc::NothingToSend;
+        if (LoginWholeDigest(*message, nonce, hash, digest)) return 0;
+    }
+    message->clear();
+    return rc::NothingToSend;
 }
 
 int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet) {

@@ -40,6 +40,11 @@ constexpr const char* kSignOnInfo = "N/A";
 constexpr const char* kGrantSection = "Network";
 constexpr const char* kGrantKey = "LoginGrantWord";
 constexpr const char* kDefaultGrantWord = "GRANTED";
+// A proof or grant whose digest holds a zero byte cannot travel whole (the
+// packet carries the digest only up to its first zero byte), so the sender
+// varies a field of its own message, at most this many times, until the
+// digest has none. About one digest in sixteen has a zero byte.
+constexpr int kMaxVariations = 256;
 } // namespace login
 
 // A kind-0 group with the login's community and id 1.
@@ -47,8 +52,9 @@ std::unique_ptr<TransactionGroup> NewLoginGroup();
 // Encodes the group with the protocol (BuildRequests) into text, the
 // command of its 999 message: 0, or 116 when nothing was encoded.
 int EncodeLoginGroup(Protocol* protocol, TransactionGroup* group, std::string* text);
-// The challenge text: the clock's seconds since the epoch.
-std::string LoginChallenge();
+// The challenge text: the clock's seconds since the epoch, less back
+// seconds (a proof varies it to keep zero bytes out of its digest).
+std::string LoginChallenge(long back = 0);
 // The grant word: setting Network/LoginGrantWord, "GRANTED" when the
 // setting or the configuration is missing or empty.
 std::string LoginGrantWord();
@@ -59,6 +65,20 @@ int LoginHashPassword(const char* password, const char* salt, SecretText* hash);
 // The MD5 digest (as the packets carry it: up to its first zero byte) of the
 // plain concatenation a + b + c; the joined text is wiped.
 std::string LoginDigest(const std::string& a, const std::string& b, const std::string& c = std::string());
+// The whole 16-byte MD5 digest of a + b + c into digest: true, or false
+// (digest empty) when a byte of it is zero, so it could not travel whole.
+bool LoginWholeDigest(const std::string& a, const std::string& b, const std::string& c, SecretText* digest);
+// 1 when the packet's digest is the whole MD5 of a + b + c, all 16 bytes
+// (compared in constant time), else 0. A proof or a grant is checked only
+// this way: a digest cut at a zero byte, or empty, never passes.
+int LoginDigestMatches(const std::string& a, const std::string& b, const std::string& c, const SecurePacket& packet);
+// Step 3's signed proof: a login group with a challenge, encoded into
+// message, and digest = MD5 (message + nonce + hash) whole; the challenge
+// goes back a second at a time until the digest holds no zero byte. 0, or
+// 116 when nothing could be encoded, nonce or hash is empty, or no variation
+// gave a whole digest.
+int LoginBuildProof(Protocol* protocol, const std::string& nonce, const std::string& hash, std::string* message,
+                    SecretText* digest);
 // Reads one login packet within 9000 ms into packet: 0, or the read's
 // result (the read buffer is wiped).
 int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet);

@@ -103,3 +103,17 @@ int QorMD5::Compare(const char* a, const char* b) {
     if (!a || !b) return 0;
     return std::strncmp(a, b, DigestSize) == 0 ? 1 : 0;
 }
+
+int QorMD5::Matches(const char* received, size_t receivedLength) const {
+    if (!received || receivedLength != DigestSize) return 0;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < DigestSize; ++i)
+        difference |= static_cast<unsigned char>(digest_[i] ^ static_cast<unsigned char>(received[i]));
+    return difference == 0 ? 1 : 0;
+}
+
+int QorMD5::HasZeroByte() const {
+    for (size_t i = 0; i < DigestSize; ++i)
+        if (digest_[i] == 0) return 1;
+    return 0;
+}

@@ -20,6 +20,8 @@ public:
     const char* GetMessage() const { return hasMessage_ ? message_.c_str() : nullptr; }
     const char* GetDigest() const { return hasDigest_ ? digest_.c_str() : nullptr; }
     const char* GetPacket() const { return hasPacket_ ? packet_.c_str() : nullptr; }
+    // Bytes of the digest (0 when absent).
+    size_t GetDigestLength() const { return hasDigest_ ? digest_.size() : 0; }
 
     // The separator between message and digest; it is in no digest.
     static const char* Separator() { return "!@#$%^&*"; }

@@ -157,8 +157,10 @@ TEST_F(TcpLinkTest, AHundredConnectionsLeaveNoDescriptorBehind) {
         if (i % 10 == 0) RunFor(40);
         ASSERT_EQ(controller_->CloseConnection(), 0);
     }
-    // Failed opens leak nothing either.
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(Connect("wrong"), rc::DigestMismatch);
+    // Failed opens leak nothing either. (The server answers each further
+    // wrong proof of a host later, 1 s, 2 s, 4 s: four stay within the
+    // client's reply wait.)
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Connect("wrong"), rc::DigestMismatch);
     EXPECT_EQ(OpenFdCount(), before);
 }
 

@@ -8,10 +8,14 @@
 #include "foundation/configmgr.h"
 #include "server/serverlogin.h"
 #include "tests/comm/link_doubles.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
 #include <crypt.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -213,6 +217,177 @@ TEST_F(LoginTest, EveryStepWithoutADataChannelGives118) {
     EXPECT_EQ(bare.LoginSendProof(), rc::NoDataChannel);
     EXPECT_EQ(bare.LoginCheckGrant(), rc::NoDataChannel);
     EXPECT_EQ(bare.NetworkLogin(), rc::NoDataChannel);
+}
+
+// The text of a login group with one item, encoded as both ends encode it.
+std::string LoginText(int code, const char* value, int id = 1) {
+    GcipProtocol gcip;
+    auto group = NewLoginGroup();
+    group->SetId(id);
+    group->AddItem(new TransactionItem(0, code, value));
+    std::string text;
+    EncodeLoginGroup(&gcip, group.get(), &text);
+    return text;
+}
+
+// Position of the first zero byte of MD5 (a + b + c), or -1 when none.
+int FirstZero(const std::string& a, const std::string& b, const std::string& c) {
+    QorMD5 md5((a + b + c).c_str());
+    for (int i = 0; i < QorMD5::DigestSize; ++i)
+        if (md5.GetDigest()[i] == '\0') return i;
+    return -1;
+}
+
+// Nonces whose digest over (before + nonce + after) has its first zero byte
+// at position zeroAt (-1: no zero byte), found by counting.
+std::vector<std::string> NoncesWithZeroAt(const std::string& before, const std::string& after, int zeroAt, size_t count,
+                                          long start = 0) {
+    std::vector<std::string> found;
+    for (long i = start; found.size() < count && i < start + 50000000; ++i) {
+        std::string nonce = "n" + std::to_string(i);
+        if (FirstZero(before, nonce, after) == zeroAt) found.push_back(nonce);
+    }
+    return found;
+}
+
+// A hostile client that knows no password, as it was found: it signs on,
+// takes the nonce and sends a proof it made up. The server's nonces are
+// picked so that the expected digest holds an early zero byte, the case in
+// which a digest handled as a zero-terminated string is guessed.
+class HostileProofTest : public ::testing::Test {
+protected:
+    HostileProofTest() : hash_(Hash("right", kSalt)), proof_(LoginText(login::ClientChallenge, "1000000000")) {}
+
+    // The server's verdict on one proof digest, with the given nonce.
+    ServerLogin::Step Try(const std::string& nonce, const std::string& digest) {
+        ServerLogin server(hash_, [&] { return nonce; });
+        std::string signOn = LoginText(login::SignOnHost, "evil");
+        std::string answer;
+        EXPECT_EQ(server.Take(SecurePacket(signOn.c_str(), QorMD5(signOn.c_str()).GetDigest()).GetPacket(), &answer),
+                  ServerLogin::Step::AwaitProof);
+        SecurePacket proof(proof_.c_str(), digest.c_str());
+        EXPECT_NE(proof.GetPacket(), nullptr);
+        return server.Take(proof.GetPacket(), &answer);
+    }
+    std::string Expected(const std::string& nonce) const {
+        QorMD5 md5((proof_ + nonce + hash_).c_str());
+        return std::string(md5.GetDigest(), QorMD5::DigestSize);
+    }
+
+    std::string hash_;
+    std::string proof_;
+};
+
+TEST_F(HostileProofTest, EmptyAndShortProofsNeverLogInWhateverTheNonce) {
+    // For each position of the first zero byte, nonces that put it there:
+    // every cut of the expected digest, the empty one first, is refused.
+    for (int zeroAt = 0; zeroAt < 4; ++zeroAt) {
+        std::vector<std::string> nonces = NoncesWithZeroAt(proof_, hash_, zeroAt, zeroAt == 0 ? 40 : 8);
+        ASSERT_FALSE(nonces.empty()) << zeroAt;
+        for (const std::string& nonce : nonces) {
+            std::string expected = Expected(nonce);
+            for (int cut = 0; cut <= zeroAt; ++cut)
+                EXPECT_EQ(Try(nonce, expected.substr(0, static_cast<size_t>(cut))), ServerLogin::Step::Refused)
+                    << "nonce " << nonce << ", " << cut << " bytes";
+        }
+    }
+    // A digest free of zero bytes, cut anywhere, is refused as well.
+    std::string nonce = NoncesWithZeroAt(proof_, hash_, -1, 1).at(0);
+    std::string expected = Expected(nonce);
+    for (size_t cut = 0; cut < QorMD5::DigestSize; ++cut)
+        EXPECT_EQ(Try(nonce, expected.substr(0, cut)), ServerLogin::Step::Refused) << cut << " bytes";
+}
+
+TEST_F(HostileProofTest, AProofOneByteOffOrLongerIsRefusedAndTheWholeOneIsGranted) {
+    for (const std::string& nonce : NoncesWithZeroAt(proof_, hash_, -1, 4)) {
+        std::string expected = Expected(nonce);
+        for (size_t i = 0; i < QorMD5::DigestSize; ++i) {
+            std::string off = expected;
+            off[i] = static_cast<char>(off[i] ^ ((off[i] ^ 1) == 0 ? 2 : 1));
+            EXPECT_EQ(Try(nonce, off), ServerLogin::Step::Refused) << "byte " << i;
+        }
+        EXPECT_EQ(Try(nonce, expected + "x"), ServerLogin::Step::Refused);
+        EXPECT_EQ(Try(nonce, expected), ServerLogin::Step::Granted); // the harness itself is right
+    }
+}
+
+TEST_F(LoginTest, AGrantWhoseDigestIsCutShortIsNoGrant) {
+    // A server that knows neither the password nor the grant word picks a
+    // nonce that puts a zero byte early in the grant's digest and sends the
+    // digest up to there.
+    std::string verdict = LoginText(ServerLogin::kVerdictItem, "1");
+    for (int zeroAt = 0; zeroAt < 3; ++zeroAt) {
+        std::string nonce = NoncesWithZeroAt(verdict, LoginGrantWord(), zeroAt, 1).at(0);
+        std::string grantDigest(QorMD5((verdict + nonce + LoginGrantWord()).c_str()).GetDigest());
+        ASSERT_EQ(grantDigest.size(), static_cast<size_t>(zeroAt));
+        channel_->written.clear();
+        channel_->peer = [&](const std::string& text) {
+            std::string reply;
+            if (channel_->written.size() == 1) {
+                reply = LoginText(login::ServerNonce, nonce.c_str());
+                return std::string(SecurePacket(reply.c_str(), QorMD5(reply.c_str()).GetDigest()).GetPacket());
+            }
+            (void)text;
+            return std::string(SecurePacket(verdict.c_str(), grantDigest.c_str()).GetPacket());
+        };
+        TestDevice device(&owner_);
+        auto* channel = new ScriptStream;
+        channel->Open();
+        channel->peer = [&](const std::string& text) {
+            channel_->written.push_back(text);
+            return channel_->peer(text);
+        };
+        device.UsePort(channel);
+        EXPECT_EQ(device.NetworkLogin(), rc::DigestMismatch) << zeroAt;
+    }
+}
+
+TEST_F(LoginTest, AThousandHonestLoginsInARowAllPass) {
+    // The clock stands still, so the client's first proof text is known and
+    // nonces can be picked that force each side to vary its own message:
+    // the proof's challenge, the grant's header id.
+    ScopedFakeClock clock;
+    std::string hash = Hash("right", kSalt);
+    std::string firstProof = LoginText(login::ClientChallenge, LoginChallenge().c_str());
+    std::string firstGrant = LoginText(ServerLogin::kVerdictItem, "1");
+    std::vector<std::string> proofHard, grantHard;
+    for (int zeroAt = 0; zeroAt < 16; ++zeroAt) {
+        for (const auto& n : NoncesWithZeroAt(firstProof, hash, zeroAt, 12)) proofHard.push_back(n);
+        for (const auto& n : NoncesWithZeroAt(firstGrant, LoginGrantWord(), zeroAt, 12)) grantHard.push_back(n);
+    }
+    int varied = 0;
+    for (int i = 0; i < 1000; ++i) {
+        std::string nonce;
+        if (i % 3 == 0) nonce = proofHard[static_cast<size_t>(i / 3) % proofHard.size()];
+        else if (i % 3 == 1) nonce = grantHard[static_cast<size_t>(i / 3) % grantHard.size()];
+        else nonce = ServerLogin::NewNonce();
+        ServerLogin server(hash, [&] { return nonce; });
+        TestDevice device(&owner_);
+        auto* channel = new ScriptStream;
+        channel->Open();
+        std::string grant;
+        channel->peer = [&](const std::string& text) {
+            std::string answer;
+            server.Take(text.c_str(), &answer);
+            grant = answer;
+            return answer;
+        };
+        device.UsePort(channel);
+        ASSERT_EQ(device.NetworkLogin(), 0) << "login " << i << " nonce " << nonce;
+        ASSERT_EQ(server.GetStep(), ServerLogin::Step::Granted);
+        // Proof and grant both travelled whole.
+        SecurePacket proof(channel->written.at(1).c_str());
+        EXPECT_EQ(proof.GetDigestLength(), static_cast<size_t>(QorMD5::DigestSize));
+        EXPECT_EQ(SecurePacket(grant.c_str()).GetDigestLength(), static_cast<size_t>(QorMD5::DigestSize));
+        if (i % 3 == 0) {
+            EXPECT_NE(std::string(proof.GetMessage()), firstProof);
+            ++varied;
+        }
+        if (i % 3 == 1) {
+            EXPECT_NE(std::string(SecurePacket(grant.c_str()).GetMessage()), firstGrant);
+        }
+    }
+    EXPECT_GT(varied, 300);
 }
 
 TEST(ServerLoginSalt, TheSaltIsTheHashUpToItsLastDollarOrTwoCharacters) {

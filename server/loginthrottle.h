@@ -1,0 +1,42 @@
+// Failed logins per host: after each failure the host's next proof is
+// answered only after a delay that doubles from the first delay up to the
+// longest, so guessing passwords costs time while other hosts are served as
+// usual. Each failure is logged once with the host (the log line carries
+// the time); the proof itself never is. Times come from the clock seam.
+#pragma once
+
+#include <map>
+#include <string>
+
+class LoginThrottle {
+public:
+    explicit LoginThrottle(long firstDelayMs = 1000, long longestDelayMs = 30000);
+
+    // Milliseconds until a proof from host may be answered; 0 at once.
+    long long WaitMs(const std::string& host) const;
+    // A proof from host was wrong: logged, and the host's delay grows.
+    void Failed(const std::string& host);
+    // A proof from host was right: its failures are forgotten.
+    void Succeeded(const std::string& host);
+    // Earliest time (clock ms) at which a waiting host may be answered
+    // again, or -1 when no host waits.
+    long long NextRelease() const;
+    int FailuresOf(const std::string& host) const;
+    size_t HostCount() const { return hosts_.size(); }
+
+    // Hosts remembered at most; a host is forgotten this long after its
+    // last failure.
+    static constexpr size_t kMaxHosts = 4096;
+    static constexpr long long kForgetMs = 15 * 60 * 1000;
+
+private:
+    struct Entry {
+        int failures = 0;
+        long long until = 0; // clock ms before which nothing is answered
+        long long last = 0;  // clock ms of the last failure
+    };
+    void Prune(long long now);
+
+    long firstMs_, longestMs_;
+    std::map<std::string, Entry> hosts_;
+};
