@@ -14,7 +14,9 @@ public:
     struct Args {
         TransactionGroup* pending = nullptr;   // the log settings' pending group
         XVTDialog* parent = nullptr;           // the log settings' parent dialogue
-        bool checkDipSwitches = false;         // warn before it runs
+        // The DIP-switch check runs once the dialogue is made, before it runs
+        // (without a dialogue class yet: before nothing opens).
+        bool checkDipSwitches = false;
     };
     // 0, or the dialogue's result.
     static int Open(FrontEnd* owner, int resId, const Args& args);
