@@ -35,15 +35,15 @@ namespace {
 using Seen = std::vector<std::pair<int, std::string>>;
 
 // The real system but for the modem lines, which it keeps itself.
-class PtySystem : public RealSerialSystem {
+class PtySystem : public RealSerialSys {
 public:
     explicit PtySystem(int* lines) : lines_(lines) {}
     int GetModemLines(int, int* bits) override {
         *bits = *lines_;
         return 0;
     }
-    int SetModemLines(int, int bits) override {
-        *lines_ = bits;
+    int SetModemLines(int, const int* bits) override {
+        *lines_ = *bits;
         return 0;
     }
 
