@@ -388,4 +388,19 @@ TEST_F(SerialDeviceTest, SettingsComeFromTheKeyTableWithoutConfiguration) {
     EXPECT_EQ(SerialPort::CableFromName("pnp"), SerialPort::NormalCable);
 }
 
+TEST_F(SerialDeviceTest, APortWithoutALayerOfItsOwnUsesTheLayerInForce) {
+    FakeSerialSystem installed(line);
+    SerialSys* previous = SetSerialSys(&installed);
+    {
+        SerialPort port("/dev/ttyUPS", SerialPort::NormalCable);
+        EXPECT_EQ(port.GetSystem(), &installed);
+        EXPECT_EQ(port.Open(), 0);
+        EXPECT_EQ(port.Write("Y"), 0);
+    }
+    SetSerialSys(previous);
+    EXPECT_EQ(line->opens, 1);
+    EXPECT_EQ(line->written, "Y");
+    EXPECT_FALSE(line->open);
+}
+
 } // namespace
