@@ -8,6 +8,7 @@
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "foundation/event.h"
+#include "tests/comm/event_watcher.h"
 #include "tests/comm/serial_fakes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
@@ -24,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-using Seen = std::vector<std::pair<int, std::string>>;
-
-class Watcher : public UpdateObj {
-public:
-    int Update(Event* event) override {
-        seen.emplace_back(event->GetCode(), event->GetValue() ? event->GetValue() : "");
-        return 0;
-    }
-    bool Saw(int code, const std::string& value) const {
-        return std::find(seen.begin(), seen.end(), std::make_pair(code, value)) != seen.end();
-    }
-    Seen seen;
-};
 
 class SerialDeviceTest : public ::testing::Test {
 protected:
