@@ -37,6 +37,15 @@ void LogInvalid(const char* value) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, 0);
 }
 
+// The fields of an entry: false, the entry logged, when fewer than the four
+// of every kind (day or date, time, day or date, time) came.
+bool EntryFields(const char* value, std::vector<std::string>& f) {
+    f = Fields(value);
+    if (f.size() >= 4) return true;
+    LogInvalid(value);
+    return false;
+}
+
 // Years as the entry writes them: two digits (below 70 meaning 2000 and
 // later) or years since 1900, as DateObj takes them; a full year such as
 // 2027 is taken as that year, not as the year 3927.
@@ -87,11 +96,8 @@ using NextMoment = std::unique_ptr<DateTimeObj> (*)(const WeekObj*, const TimeOb
 // calendar reckons the moments).
 int ParseRepeating(const char* value, NextMoment next, std::unique_ptr<DateTimeObj>& start,
                    std::unique_ptr<DateTimeObj>& end) {
-    std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
-        LogInvalid(value);
-        return rc::BadReply;
-    }
+    std::vector<std::string> f;
+    if (!EntryFields(value, f)) return rc::BadReply;
     Clock3 t1, t2;
     int n2 = Read3(f[1], ':', t1);
     int n4 = Read3(f[3], ':', t2);
@@ -132,11 +138,8 @@ ShutdownEvent::ShutdownEvent(const TAttribute* entry) {
 }
 
 int ShutdownEvent::ParseSpecific(const char* value) {
-    std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
-        LogInvalid(value);
-        return rc::BadReply;
-    }
+    std::vector<std::string> f;
+    if (!EntryFields(value, f)) return rc::BadReply;
     // One set of numbers for both moments: a wake-up time without seconds
     // keeps the shutdown's.
     Clock3 date, time;
