@@ -2,12 +2,47 @@
 
 #include "foundation/clock.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termio.h>
 #include <unistd.h>
 
+int SerialSys::Wait(int fd, short events, long timeoutMs) {
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        errno = EBADF;
+        return -1;
+    }
+    fd_set readSet, writeSet, errorSet;
+    FD_ZERO(&readSet);
+    FD_ZERO(&writeSet);
+    FD_ZERO(&errorSet);
+    if (events & POLLIN) FD_SET(fd, &readSet);
+    if (events & POLLOUT) FD_SET(fd, &writeSet);
+    FD_SET(fd, &errorSet);
+    long ms = timeoutMs < 0 ? 0 : timeoutMs;
+    struct timeval limit {};
+    limit.tv_sec = ms / 1000;
+    limit.tv_usec = (ms % 1000) * 1000;
+    int n = Select(fd + 1, &readSet, &writeSet, &errorSet, &limit);
+    if (n <= 0) return n;
+    int came = 0;
+    if (FD_ISSET(fd, &readSet)) came |= POLLIN;
+    if (FD_ISSET(fd, &writeSet)) came |= POLLOUT;
+    if (FD_ISSET(fd, &errorSet)) came |= POLLERR;
+    return came;
+}
+
+long long SerialSys::NowMs() {
+    return ClockNowMs();
+}
+
 int RealSerialSys::Open(const char* path, int flags) {
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
     return open(path, flags);
 }
 int RealSerialSys::Close(int fd) {

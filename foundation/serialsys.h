@@ -1,8 +1,9 @@
-// The system calls of the serial-port programs (linewatchd and the smart-UPS
-// tools), behind one small seam: unit tests put a scripted port in its place,
-// and the end-to-end runs on a pseudo-terminal, which has no modem lines,
-// stand in for those. Waits and sleeps of the real layer go through the
-// clock seam.
+// The system calls of every serial line (linewatchd, the smart-UPS tools and
+// the communication library's serial port), behind one small seam: unit
+// tests put a scripted port in its place, and the end-to-end runs on a
+// pseudo-terminal, which has no modem lines, stand in for those. The clock,
+// waits and sleeps of the real layer go through the clock seam, so a fake
+// clock governs serial time-outs too.
 #pragma once
 
 #include <sys/select.h>
@@ -14,6 +15,7 @@ struct termio;
 class SerialSys {
 public:
     virtual ~SerialSys() = default;
+    // As open(2): a descriptor, or -1 with errno.
     virtual int Open(const char* path, int flags) = 0;
     virtual int Close(int fd) = 0;
     virtual int GetFlags(int fd) = 0;            // fcntl F_GETFL
@@ -32,6 +34,12 @@ public:
     // select() with a time-out (null: no limit); the time-out is not changed.
     virtual int Select(int nfds, fd_set* r, fd_set* w, fd_set* e,
                        const struct timeval* timeout) = 0;
+    // Waits at most timeoutMs (negative: not at all) for the events (POLLIN,
+    // POLLOUT) on fd: the events that came (POLLERR included), 0 on
+    // time-out, -1 with errno on failure. Through this layer's Select.
+    virtual int Wait(int fd, short events, long timeoutMs);
+    // Milliseconds on the clock seam, and a pause.
+    virtual long long NowMs();
     virtual void SleepMs(long ms) = 0;
 };
 

@@ -23,7 +23,7 @@ void Check(bool ok) {
 
 // The line: reads come from the input, a few bytes at a time, writes are
 // taken and counted.
-class InputLine : public SerialSystem {
+class InputLine : public SerialSys {
 public:
     InputLine(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     int Open(const char*, int) override { return 3; }
@@ -37,7 +37,7 @@ public:
         *bits = 0;
         return 0;
     }
-    int SetModemLines(int, int) override { return 0; }
+    int SetModemLines(int, const int*) override { return 0; }
     int Wait(int, short events, long timeoutMs) override {
         int came = events & POLLOUT;
         if ((events & POLLIN) && at_ < size_) came |= POLLIN;
@@ -61,6 +61,14 @@ public:
         return static_cast<ssize_t>(size);
     }
     int Flush(int, int) override { return 0; }
+    // The port waits with Wait and sets the line with termios alone.
+    int GetFlags(int) override { return -1; }
+    int SetFlags(int, int) override { return -1; }
+    int IsTty(int) override { return 1; }
+    int GetTermio(int, struct termio*) override { return -1; }
+    int SetTermio(int, const struct termio*) override { return -1; }
+    int Flow(int, int) override { return 0; }
+    int Select(int, fd_set*, fd_set*, fd_set*, const struct timeval*) override { return -1; }
     long long NowMs() override { return now_; }
     void SleepMs(long ms) override {
         if (ms > 0) now_ += ms;
@@ -89,7 +97,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* line = new InputLine(data, size);
-    SerialCommDevice device(nullptr, SerialSettings{"/dev/fuzz", "PNP"}, std::unique_ptr<SerialSystem>(line));
+    SerialCommDevice device(nullptr, SerialSettings{"/dev/fuzz", "PNP"}, std::unique_ptr<SerialSys>(line));
     device.Initialize();
     Sink sink;
     for (int code : {201, 14, 9, 1, 8, 41, 101, 7, 116, 211, 129, 1001}) device.Register(code, &sink);

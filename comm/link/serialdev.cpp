@@ -28,7 +28,7 @@ std::string ReadSetting(int code) {
 } // namespace
 
 SerialCommDevice::SerialCommDevice(UpdateObj* owner, const SerialSettings& settings,
-                                   std::unique_ptr<SerialSystem> system)
+                                   std::unique_ptr<SerialSys> system)
     : CommDevice(owner), settings_(settings), system_(std::move(system)) {}
 
 SerialSettings SerialCommDevice::ReadSettings() {

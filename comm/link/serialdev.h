@@ -11,7 +11,7 @@
 #pragma once
 
 #include "comm/link/cdevice.h"
-#include "comm/transport/serialsys.h"
+#include "foundation/serialsys.h"
 
 #include <memory>
 #include <string>
@@ -35,9 +35,9 @@ public:
     // Most of what waits between exchanges that is looked at for alerts.
     static constexpr size_t kMaxBetween = 1024;
 
-    // The system layer goes to the port; null uses the real system.
+    // The system layer goes to the port; null uses the layer in force.
     SerialCommDevice(UpdateObj* owner, const SerialSettings& settings,
-                     std::unique_ptr<SerialSystem> system = nullptr);
+                     std::unique_ptr<SerialSys> system = nullptr);
     ~SerialCommDevice() override = default;
 
     // The port settings from the configuration (key table defaults without
@@ -73,6 +73,6 @@ private:
     void TakeAlerts(const std::string& bytes);
 
     SerialSettings settings_;
-    std::unique_ptr<SerialSystem> system_; // until the port takes it
+    std::unique_ptr<SerialSys> system_; // until the port takes it
     int upsLink_ = -1;
 };

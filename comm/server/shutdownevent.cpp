@@ -37,6 +37,15 @@ void LogInvalid(const char* value) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, 0);
 }
 
+// The fields of an entry: false, the entry logged, when fewer than the four
+// of every kind (day or date, time, day or date, time) came.
+bool EntryFields(const char* value, std::vector<std::string>& f) {
+    f = Fields(value);
+    if (f.size() >= 4) return true;
+    LogInvalid(value);
+    return false;
+}
+
 // Years as the entry writes them: two digits (below 70 meaning 2000 and
 // later) or years since 1900, as DateObj takes them; a full year such as
 // 2027 is taken as that year, not as the year 3927.
@@ -77,6 +86,35 @@ int Read3(const std::string& field, char sep, Clock3& n) {
 
 bool TwoOrThree(int count) { return count == 2 || count == 3; }
 
+using NextMoment = std::unique_ptr<DateTimeObj> (*)(const WeekObj*, const TimeObj*);
+
+// A daily or monthly entry: "day,time,day,time", each day a weekday and each
+// time with or without seconds. Both days and times are checked before the
+// next moments are reckoned: one out of range would otherwise be reckoned as
+// Sunday or midnight without a word. 0 with start and end set; 33 too few
+// fields, 112 a day or time not valid, 46 without a timer manager (whose
+// calendar reckons the moments).
+int ParseRepeating(const char* value, NextMoment next, std::unique_ptr<DateTimeObj>& start,
+                   std::unique_ptr<DateTimeObj>& end) {
+    std::vector<std::string> f;
+    if (!EntryFields(value, f)) return rc::BadReply;
+    Clock3 t1, t2;
+    int n2 = Read3(f[1], ':', t1);
+    int n4 = Read3(f[3], ':', t2);
+    WeekObj day1(f[0].c_str()), day2(f[2].c_str());
+    TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
+    if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
+        time2.GetStatus() != rc::Ok || !TwoOrThree(n2) || !TwoOrThree(n4)) {
+        LogInvalid(value);
+        return rc::InvalidValue;
+    }
+    if (!gTimerManager) return rc::NotAvailable;
+    start = next(&day1, &time1);
+    end = next(&day2, &time2);
+    if (!start || !end) return rc::NotAvailable;
+    return rc::Ok;
+}
+
 } // namespace
 
 ShutdownEvent::ShutdownEvent(const TAttribute* entry) {
@@ -100,11 +138,8 @@ ShutdownEvent::ShutdownEvent(const TAttribute* entry) {
 }
 
 int ShutdownEvent::ParseSpecific(const char* value) {
-    std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
-        LogInvalid(value);
-        return rc::BadReply;
-    }
+    std::vector<std::string> f;
+    if (!EntryFields(value, f)) return rc::BadReply;
     // One set of numbers for both moments: a wake-up time without seconds
     // keeps the shutdown's.
     Clock3 date, time;
@@ -125,27 +160,8 @@ int ShutdownEvent::ParseSpecific(const char* value) {
 }
 
 int ShutdownEvent::ParseDaily(const char* value) {
-    std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
-        LogInvalid(value);
-        return rc::BadReply;
-    }
-    Clock3 t1, t2;
-    int n2 = Read3(f[1], ':', t1);
-    int n4 = Read3(f[3], ':', t2);
-    WeekObj day1(f[0].c_str()), day2(f[2].c_str());
-    TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
-    if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
-        time2.GetStatus() != rc::Ok || !TwoOrThree(n2) || !TwoOrThree(n4)) {
-        LogInvalid(value);
-        return rc::InvalidValue;
-    }
-    // The calendar is the timer manager's; a process without one cannot
-    // schedule the entry anyway.
-    if (!gTimerManager) return rc::NotAvailable;
-    start_ = TimerManager::NextWeekly(&day1, &time1);
-    end_ = TimerManager::NextWeekly(&day2, &time2);
-    if (!start_ || !end_) return rc::NotAvailable;
+    int result = ParseRepeating(value, &TimerManager::NextWeekly, start_, end_);
+    if (result != rc::Ok) return result;
     if (end_->IsEarlier(start_.get())) {
         DateObj* d = end_->GetDate();
         int day = d->GetDay() + 7, month = d->GetMonth(), year = d->GetYear();
@@ -158,27 +174,8 @@ int ShutdownEvent::ParseDaily(const char* value) {
 }
 
 int ShutdownEvent::ParseMonthly(const char* value) {
-    std::vector<std::string> f = Fields(value);
-    if (f.size() < 4) {
-        LogInvalid(value);
-        return rc::BadReply;
-    }
-    Clock3 t1, t2;
-    int n2 = Read3(f[1], ':', t1);
-    int n4 = Read3(f[3], ':', t2);
-    WeekObj day1(f[0].c_str()), day2(f[2].c_str());
-    TimeObj time1(t1.a, t1.b, t1.c), time2(t2.a, t2.b, t2.c);
-    // Checked as a weekly entry is: a day or time out of range would
-    // otherwise be reckoned as Sunday or midnight without a word.
-    if (day1.GetStatus() != rc::Ok || day2.GetStatus() != rc::Ok || time1.GetStatus() != rc::Ok ||
-        time2.GetStatus() != rc::Ok || !TwoOrThree(n2) || !TwoOrThree(n4)) {
-        LogInvalid(value);
-        return rc::InvalidValue;
-    }
-    if (!gTimerManager) return rc::NotAvailable;
-    start_ = TimerManager::NextMonthly(&day1, &time1);
-    end_ = TimerManager::NextMonthly(&day2, &time2);
-    if (!start_ || !end_) return rc::NotAvailable;
+    int result = ParseRepeating(value, &TimerManager::NextMonthly, start_, end_);
+    if (result != rc::Ok) return result;
     if (end_->IsEarlier(start_.get())) {
         DateObj* d = end_->GetDate();
         int month = d->GetMonth() + 1, year = d->GetYear();

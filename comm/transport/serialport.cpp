@@ -13,10 +13,8 @@ namespace {
 constexpr size_t kChunk = 256;
 } // namespace
 
-SerialPort::SerialPort(const char* device, int cable, std::unique_ptr<SerialSystem> system)
-    : device_(device ? device : ""), cable_(cable), system_(std::move(system)) {
-    if (!system_) system_ = std::make_unique<RealSerialSystem>();
-}
+SerialPort::SerialPort(const char* device, int cable, std::unique_ptr<SerialSys> system)
+    : device_(device ? device : ""), cable_(cable), own_(std::move(system)) {}
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -30,7 +28,7 @@ int SerialPort::CableFromName(const char* name) { return name && strcmp(name, "P
 int SerialPort::Open() {
     Close();
     if (device_.empty()) return rc::OpenFailed;
-    fd_ = system_->Open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    fd_ = Sys().Open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd_ < 0) {
         fd_ = -1;
         return rc::OpenFailed;
@@ -45,7 +43,7 @@ int SerialPort::Open() {
 
 int SerialPort::SetUp() {
     struct termios t {};
-    if (system_->GetAttr(fd_, &t) != 0) return rc::OpenFailed;
+    if (Sys().GetAttr(fd_, &t) != 0) return rc::OpenFailed;
     saved_ = t;
     haveSaved_ = true;
     // Raw bytes: no line editing, echo, translation or flow control, so
@@ -58,24 +56,24 @@ int SerialPort::SetUp() {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (cfsetispeed(&t, B2400) != 0 || cfsetospeed(&t, B2400) != 0) return rc::OpenFailed;
-    if (system_->SetAttr(fd_, TCSANOW, &t) != 0) return rc::OpenFailed;
+    if (Sys().SetAttr(fd_, TCSANOW, &t) != 0) return rc::OpenFailed;
     if (cable_ == PnpCable) {
         // The cable is powered from DTR and signals on RTS.
         int lines = 0;
-        if (system_->GetModemLines(fd_, &lines) != 0) return rc::OpenFailed;
+        if (Sys().GetModemLines(fd_, &lines) != 0) return rc::OpenFailed;
         lines |= TIOCM_DTR;
         lines &= ~TIOCM_RTS;
-        if (system_->SetModemLines(fd_, lines) != 0) return rc::OpenFailed;
+        if (Sys().SetModemLines(fd_, &lines) != 0) return rc::OpenFailed;
     }
     // Whatever the line held before we owned it is no answer of ours.
-    system_->Flush(fd_, TCIOFLUSH);
+    Sys().Flush(fd_, TCIOFLUSH);
     return rc::Ok;
 }
 
 int SerialPort::Close() {
     if (fd_ >= 0) {
-        if (haveSaved_) system_->SetAttr(fd_, TCSANOW, &saved_);
-        system_->Close(fd_);
+        if (haveSaved_) Sys().SetAttr(fd_, TCSANOW, &saved_);
+        Sys().Close(fd_);
     }
     fd_ = -1;
     haveSaved_ = false;
@@ -84,14 +82,14 @@ int SerialPort::Close() {
 }
 
 int SerialPort::WriteByte(char c) {
-    long long deadline = system_->NowMs() + kWriteTimeoutMs;
+    long long deadline = Sys().NowMs() + kWriteTimeoutMs;
     for (;;) {
-        ssize_t n = system_->Write(fd_, &c, 1);
+        ssize_t n = Sys().Write(fd_, &c, 1);
         if (n == 1) return rc::Ok;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return rc::WriteFailed;
-        long long left = deadline - system_->NowMs();
+        long long left = deadline - Sys().NowMs();
         if (left <= 0) return rc::WriteFailed;
-        int came = system_->Wait(fd_, POLLOUT, static_cast<long>(left));
+        int came = Sys().Wait(fd_, POLLOUT, static_cast<long>(left));
         if (came < 0 && errno != EINTR) return rc::WriteFailed;
         if (came > 0 && (came & (POLLERR | POLLHUP)) && !(came & POLLOUT)) return rc::WriteFailed;
     }
@@ -101,7 +99,7 @@ int SerialPort::WritePaced(const char* text, int paceMs) {
     if (fd_ < 0) return rc::NoDataChannel;
     if (!text) return rc::NullArgument;
     for (const char* p = text; *p; ++p) {
-        if (p != text && paceMs > 0) system_->SleepMs(paceMs);
+        if (p != text && paceMs > 0) Sys().SleepMs(paceMs);
         int result = WriteByte(*p);
         if (result != rc::Ok) return result;
     }
@@ -110,7 +108,7 @@ int SerialPort::WritePaced(const char* text, int paceMs) {
 
 ssize_t SerialPort::ReadSome(char* out, size_t room) {
     for (;;) {
-        ssize_t n = system_->Read(fd_, out, room);
+        ssize_t n = Sys().Read(fd_, out, room);
         if (n > 0) return n;
         if (n == 0) return 0; // raw mode with VMIN 0: nothing there
         if (errno == EINTR) continue;
@@ -125,10 +123,10 @@ int SerialPort::Read(char* buffer, int* length, int timeoutMs) {
     *length = 0;
     buffer[0] = '\0';
     if (fd_ < 0) return rc::NoDataChannel;
-    long long deadline = system_->NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    long long deadline = Sys().NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     for (;;) {
-        long long left = deadline - system_->NowMs();
-        int came = system_->Wait(fd_, POLLIN, left > 0 ? static_cast<long>(left) : 0);
+        long long left = deadline - Sys().NowMs();
+        int came = Sys().Wait(fd_, POLLIN, left > 0 ? static_cast<long>(left) : 0);
         if (came < 0 && errno != EINTR) return rc::ReadFailed;
         if (came > 0) {
             ssize_t n = ReadSome(buffer, static_cast<size_t>(room));
@@ -141,18 +139,18 @@ int SerialPort::Read(char* buffer, int* length, int timeoutMs) {
             // Readable yet empty: a hang-up on a line that reports it so.
             if (came & (POLLHUP | POLLERR)) return rc::ReadFailed;
         }
-        if (system_->NowMs() >= deadline) return rc::Timeout;
+        if (Sys().NowMs() >= deadline) return rc::Timeout;
     }
 }
 
 int SerialPort::ReadLine(std::string& out, long timeoutMs, size_t maxBytes) {
     out.clear();
     if (fd_ < 0) return rc::NoDataChannel;
-    long long deadline = system_->NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    long long deadline = Sys().NowMs() + (timeoutMs > 0 ? timeoutMs : 0);
     char chunk[kChunk];
     for (;;) {
-        long long left = deadline - system_->NowMs();
-        int came = system_->Wait(fd_, POLLIN, left > 0 ? static_cast<long>(left) : 0);
+        long long left = deadline - Sys().NowMs();
+        int came = Sys().Wait(fd_, POLLIN, left > 0 ? static_cast<long>(left) : 0);
         if (came < 0 && errno != EINTR) return rc::ReadFailed;
         if (came > 0) {
             // Byte by byte up to the line end, so what follows it (an alert,
@@ -176,7 +174,7 @@ int SerialPort::ReadLine(std::string& out, long timeoutMs, size_t maxBytes) {
             }
             if (got == 0 && (came & (POLLHUP | POLLERR))) return rc::ReadFailed;
         }
-        if (system_->NowMs() >= deadline) return rc::Timeout;
+        if (Sys().NowMs() >= deadline) return rc::Timeout;
     }
 }
 
@@ -185,7 +183,7 @@ int SerialPort::Drain(std::string& out, size_t maxBytes) {
     char chunk[kChunk];
     // Bounded: a line that never stops talking is flushed, not followed.
     for (size_t total = 0; total <= maxBytes + sizeof chunk;) {
-        int came = system_->Wait(fd_, POLLIN, 0);
+        int came = Sys().Wait(fd_, POLLIN, 0);
         if (came < 0) return errno == EINTR ? rc::Ok : rc::ReadFailed;
         if (came == 0) return rc::Ok;
         ssize_t n = ReadSome(chunk, sizeof chunk);
@@ -195,6 +193,6 @@ int SerialPort::Drain(std::string& out, size_t maxBytes) {
         out.append(chunk, keep);
         total += static_cast<size_t>(n);
     }
-    system_->Flush(fd_, TCIFLUSH);
+    Sys().Flush(fd_, TCIFLUSH);
     return rc::Ok;
 }

@@ -1,11 +1,11 @@
 // The UPS's serial line as a Stream: 2400 baud, 8 data bits, no parity, one
 // stop bit, raw bytes both ways (the UPS's answers reach the protocol as
 // they came, line ends and alert characters included). Every system call
-// goes through a SerialSystem.
+// goes through the serial system layer.
 #pragma once
 
-#include "comm/transport/serialsys.h"
 #include "comm/transport/stream.h"
+#include "foundation/serialsys.h"
 
 #include <memory>
 #include <string>
@@ -18,8 +18,9 @@ public:
     // Longest wait for the line to take one byte.
     static constexpr long kWriteTimeoutMs = 1000;
 
-    // The system layer is the port's own; null uses the real system.
-    SerialPort(const char* device, int cable, std::unique_ptr<SerialSystem> system = nullptr);
+    // The system layer is the port's own; null uses the layer in force
+    // (TheSerialSys).
+    SerialPort(const char* device, int cable, std::unique_ptr<SerialSys> system = nullptr);
     ~SerialPort() override; // closes the line, restoring its old settings
 
     // Ports are equal when they name the same device.
@@ -54,7 +55,7 @@ public:
 
     const std::string& GetDevice() const { return device_; }
     int GetCable() const { return cable_; }
-    SerialSystem* GetSystem() const { return system_.get(); }
+    SerialSys* GetSystem() const { return own_ ? own_.get() : &TheSerialSys(); }
 
     // "PNP" (exactly) is the plug-and-play cable, anything else normal.
     static int CableFromName(const char* name);
@@ -69,7 +70,9 @@ private:
 
     std::string device_;
     int cable_;
-    std::unique_ptr<SerialSystem> system_;
+    SerialSys& Sys() const { return *GetSystem(); }
+
+    std::unique_ptr<SerialSys> own_;
     int fd_ = -1;
     struct termios saved_ {};
     bool haveSaved_ = false;

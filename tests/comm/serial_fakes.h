@@ -4,7 +4,7 @@
 // shared FakeLine to script and inspect it after the port took the layer.
 #pragma once
 
-#include "comm/transport/serialsys.h"
+#include "foundation/serialsys.h"
 #include "tests/comm/simups.h"
 
 #include <cerrno>
@@ -35,7 +35,7 @@ struct FakeLine {
     std::vector<long long> sleeps;
 };
 
-class FakeSerialSystem : public SerialSystem {
+class FakeSerialSystem : public SerialSys {
 public:
     explicit FakeSerialSystem(std::shared_ptr<FakeLine> line) : line_(std::move(line)) {}
 
@@ -72,9 +72,9 @@ public:
         *bits = line_->modemLines;
         return 0;
     }
-    int SetModemLines(int fd, int bits) override {
+    int SetModemLines(int fd, const int* bits) override {
         if (!Mine(fd) || line_->modemFails) return Fail(ENOTTY);
-        line_->modemLines = bits;
+        line_->modemLines = *bits;
         return 0;
     }
     int Wait(int fd, short events, long timeoutMs) override {
@@ -114,6 +114,15 @@ public:
         return 0;
     }
     long long NowMs() override { return line_->nowMs; }
+    // Calls the serial port never makes: refused, so a port that started
+    // making them would show.
+    int GetFlags(int) override { return Fail(ENOSYS); }
+    int SetFlags(int, int) override { return Fail(ENOSYS); }
+    int IsTty(int) override { return 0; }
+    int GetTermio(int, struct termio*) override { return Fail(ENOSYS); }
+    int SetTermio(int, const struct termio*) override { return Fail(ENOSYS); }
+    int Flow(int, int) override { return Fail(ENOSYS); }
+    int Select(int, fd_set*, fd_set*, fd_set*, const struct timeval*) override { return Fail(ENOSYS); }
     void SleepMs(long ms) override {
         line_->sleeps.push_back(ms);
         if (ms > 0) line_->nowMs += ms;

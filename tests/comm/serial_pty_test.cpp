@@ -9,41 +9,34 @@
 #include "foundation/clock.h"
 #include "foundation/event.h"
 #include "foundation/configmgr.h"
+#include "tests/comm/event_watcher.h"
 #include "tests/comm/simups.h"
 #include "tests/support/product_dir.h"
+#include "tests/support/pty_peer.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using Seen = std::vector<std::pair<int, std::string>>;
-
 // The real system but for the modem lines, which it keeps itself.
-class PtySystem : public RealSerialSystem {
+class PtySystem : public RealSerialSys {
 public:
     explicit PtySystem(int* lines) : lines_(lines) {}
     int GetModemLines(int, int* bits) override {
         *bits = *lines_;
         return 0;
     }
-    int SetModemLines(int, int bits) override {
-        *lines_ = bits;
+    int SetModemLines(int, const int* bits) override {
+        *lines_ = *bits;
         return 0;
     }
 
@@ -51,96 +44,45 @@ private:
     int* lines_;
 };
 
-// The UPS end of the pseudo-terminal.
+// The UPS end of the pseudo-terminal: a simulated smart UPS answering the
+// bytes that reach the master side.
 class UpsOnMaster {
 public:
     UpsOnMaster() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        const char* name = ptsname(master_);
-        if (name) slave_ = name;
-        if (pipe(wake_) != 0) return;
-        thread_ = std::thread([this] { Serve(); });
+        peer_.SetResponder([this](char c) {
+            std::lock_guard<std::mutex> hold(lock_);
+            ups_.Take(c, RealClock().NowMs());
+            return TakeOutput();
+        });
     }
-    ~UpsOnMaster() {
-        Stop();
-        if (wake_[0] >= 0) close(wake_[0]);
-        if (wake_[1] >= 0) close(wake_[1]);
-    }
-    void Stop() {
-        if (thread_.joinable()) {
-            stop_ = true;
-            (void)!write(wake_[1], "x", 1);
-            thread_.join();
-        }
-        if (master_ >= 0) close(master_);
-        master_ = -1;
-    }
-    const std::string& Slave() const { return slave_; }
-    // Runs f on the UPS under its lock.
+    // The master side goes away: the line hangs up.
+    void Stop() { peer_.Hangup(); }
+    const std::string& Slave() const { return peer_.SlavePath(); }
+    // Runs f on the UPS under its lock; what it has to say then goes out.
     void With(const std::function<void(SimUps&)>& f) {
-        std::lock_guard<std::mutex> hold(lock_);
-        f(ups_);
-        Send();
+        std::string out;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            f(ups_);
+            out = TakeOutput();
+        }
+        if (!out.empty()) peer_.Send(out);
     }
     std::vector<std::string> Commands() {
         std::lock_guard<std::mutex> hold(lock_);
         return ups_.commands;
     }
-    std::vector<long long> CommandTimes() {
-        std::lock_guard<std::mutex> hold(lock_);
-        return ups_.commandAt;
-    }
 
 private:
-    void Serve() {
-        while (!stop_) {
-            struct pollfd fds[2] = {{master_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            if (poll(fds, 2, 1000) <= 0) continue;
-            if (fds[1].revents) break;
-            if (!(fds[0].revents & POLLIN)) {
-                // Nobody on the slave side yet: a hang-up until it opens.
-                usleep(1000);
-                continue;
-            }
-            char buffer[256];
-            ssize_t n = read(master_, buffer, sizeof buffer);
-            if (n <= 0) {
-                usleep(1000);
-                continue;
-            }
-            std::lock_guard<std::mutex> hold(lock_);
-            for (ssize_t i = 0; i < n; ++i) ups_.Take(buffer[i], RealClock().NowMs());
-            Send();
-        }
-    }
-    void Send() {
-        while (!ups_.out.empty() && master_ >= 0) {
-            ssize_t n = write(master_, ups_.out.data(), ups_.out.size());
-            if (n <= 0) break;
-            ups_.out.erase(0, static_cast<size_t>(n));
-        }
+    std::string TakeOutput() {
+        std::string out;
+        out.swap(ups_.out);
+        return out;
     }
 
-    int master_ = -1;
-    std::string slave_;
-    int wake_[2] = {-1, -1};
-    std::atomic<bool> stop_{false};
     std::mutex lock_;
     SimUps ups_ = SimUps::Standard();
-    std::thread thread_;
-};
-
-class Watcher : public UpdateObj {
-public:
-    int Update(Event* event) override {
-        seen.emplace_back(event->GetCode(), event->GetValue() ? event->GetValue() : "");
-        return 0;
-    }
-    bool Saw(int code, const std::string& value) const {
-        return std::find(seen.begin(), seen.end(), std::make_pair(code, value)) != seen.end();
-    }
-    Seen seen;
+    PtyPeer peer_; // last: its thread stops before the UPS goes
 };
 
 class SerialPtyTest : public ::testing::Test {

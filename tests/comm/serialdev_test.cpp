@@ -8,6 +8,7 @@
 #include "foundation/configmgr.h"
 #include "foundation/errlogger.h"
 #include "foundation/event.h"
+#include "tests/comm/event_watcher.h"
 #include "tests/comm/serial_fakes.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
@@ -24,20 +25,6 @@
 #include <vector>
 
 namespace {
-
-using Seen = std::vector<std::pair<int, std::string>>;
-
-class Watcher : public UpdateObj {
-public:
-    int Update(Event* event) override {
-        seen.emplace_back(event->GetCode(), event->GetValue() ? event->GetValue() : "");
-        return 0;
-    }
-    bool Saw(int code, const std::string& value) const {
-        return std::find(seen.begin(), seen.end(), std::make_pair(code, value)) != seen.end();
-    }
-    Seen seen;
-};
 
 class SerialDeviceTest : public ::testing::Test {
 protected:
@@ -386,6 +373,21 @@ TEST_F(SerialDeviceTest, SettingsComeFromTheKeyTableWithoutConfiguration) {
     EXPECT_EQ(s.cable, "Normal");
     EXPECT_EQ(SerialPort::CableFromName("PNP"), SerialPort::PnpCable);
     EXPECT_EQ(SerialPort::CableFromName("pnp"), SerialPort::NormalCable);
+}
+
+TEST_F(SerialDeviceTest, APortWithoutALayerOfItsOwnUsesTheLayerInForce) {
+    FakeSerialSystem installed(line);
+    SerialSys* previous = SetSerialSys(&installed);
+    {
+        SerialPort port("/dev/ttyUPS", SerialPort::NormalCable);
+        EXPECT_EQ(port.GetSystem(), &installed);
+        EXPECT_EQ(port.Open(), 0);
+        EXPECT_EQ(port.Write("Y"), 0);
+    }
+    SetSerialSys(previous);
+    EXPECT_EQ(line->opens, 1);
+    EXPECT_EQ(line->written, "Y");
+    EXPECT_FALSE(line->open);
 }
 
 } // namespace

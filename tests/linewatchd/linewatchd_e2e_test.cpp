@@ -3,8 +3,8 @@
 // carrier-detect line scripted, its status word read from the System V
 // segment, stopped by its signals.
 #include "tests/serial/program_run.h"
-#include "tests/serial/pty_peer.h"
 #include "tests/support/product_dir.h"
+#include "tests/support/pty_peer.h"
 
 #include <gtest/gtest.h>
 

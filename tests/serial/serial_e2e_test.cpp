@@ -3,7 +3,7 @@
 // UPS that records what it was sent (friendly, silent, garbled, over-long and
 // cut lines).
 #include "tests/serial/program_run.h"
-#include "tests/serial/pty_peer.h"
+#include "tests/serial/smart_ups.h"
 #include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -352,6 +354,32 @@ TEST(CutpowerUnit, SetsTheOldInterfaceSettingsAndThePlugAndPlayLines) {
     EXPECT_EQ((std::vector<long>{1000, 2000, 2000}), port.sleepsMs);
     EXPECT_EQ(1, port.closes);
     EXPECT_EQ((std::vector<int>{O_RDWR | O_NOCTTY | O_NONBLOCK}), port.openFlags);
+}
+
+// Wait is the layer's own Select in poll's terms: what a scripted port's
+// Select answers comes back as events, the time-out goes in as it was asked
+// (a negative one as no wait at all), and a descriptor select cannot take is
+// refused before any select.
+TEST(SerialSysWait, AnswersInPollTermsThroughTheLayersSelect) {
+    FakeSerialSys port;
+    port.input.push_back("x");
+    EXPECT_EQ(POLLIN, port.Wait(FakeSerialSys::kFd, POLLIN, 1500));
+    EXPECT_EQ(POLLIN | POLLOUT, port.Wait(FakeSerialSys::kFd, POLLIN | POLLOUT, 0));
+    port.input.clear();
+    port.writable = false;
+    EXPECT_EQ(0, port.Wait(FakeSerialSys::kFd, POLLIN | POLLOUT, 250));
+    EXPECT_EQ(0, port.Wait(FakeSerialSys::kFd, POLLIN, -1));
+    EXPECT_EQ((std::vector<long>{1500, 0, 250, 0}), port.selectWaitsMs);
+    port.selectError = EINTR;
+    errno = 0;
+    EXPECT_EQ(-1, port.Wait(FakeSerialSys::kFd, POLLIN, 10));
+    EXPECT_EQ(EINTR, errno);
+    for (int fd : {-1, FD_SETSIZE}) {
+        errno = 0;
+        EXPECT_EQ(-1, port.Wait(fd, POLLIN, 10));
+        EXPECT_EQ(EBADF, errno);
+    }
+    EXPECT_EQ(5u, port.selectWaitsMs.size());
 }
 
 } // namespace

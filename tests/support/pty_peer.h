@@ -1,6 +1,6 @@
-// The far end of a pseudo-terminal for the serial programs' end-to-end runs:
-// the test holds the master side and plays a smart UPS or a loop-back cable
-// on it, from a thread that records every byte the program sent and answers
+// The far end of a pseudo-terminal for end-to-end runs on a serial line: the
+// test holds the master side and plays a smart UPS or a loop-back cable on
+// it, from a thread that records every byte the program sent and answers
 // each one through a responder.
 #pragma once
 
@@ -58,13 +58,3 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-// A smart UPS as the tools meet it: "Y" answers "SM", "V" the firmware text,
-// each parameter letter its current value, "-" steps the parameter asked
-// last to its next value and answers "OK". Answers end in "\r\n".
-struct SmartUpsScript {
-    std::string firmware = "VWD";
-    // Parameter letter and its values; the first is current.
-    std::vector<std::pair<char, std::vector<std::string>>> parameters;
-};
-PtyPeer::Responder SmartUps(const SmartUpsScript& script);
