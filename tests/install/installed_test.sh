@@ -11,18 +11,18 @@ fail() { echo "installed_test: $*" >&2; exit 1; }
 
 "$cmake" --install "$build" --prefix "$top/usr" >/dev/null
 for p in srvsh hostsort; do
-  [ -x "$top/usr/bin/$p" ] || fail "$p was not installed"
+  [ -x "$top/usr/$p" ] || fail "$p was not installed"
 done
 
 mkdir "$top/run" "$top/conf" "$top/prod"
 cd "$top/run"
-"$top/usr/bin/hostsort" || fail "hostsort ended with status $?"
+"$top/usr/hostsort" || fail "hostsort ended with status $?"
 [ "$(head -n 1 machine_def)" = "sysname  = $(uname -s)" ] || fail "machine_def: $(cat machine_def)"
 [ "$(stat -c %a machine_def LINUX | tr '\n' ' ')" = "444 444 " ] || fail "modes: $(stat -c '%n %a' machine_def LINUX)"
 
 : > "$top/conf/httpd.conf"
 printf '[Screen1]\n[Screen2]\n[Screen3]\n[Message5]\nwritten\n[Screen4]\ndone\n' > language.txt
-out=$(printf 'c\n%s\n%s\n' "$top/conf" "$top/prod" | TERM=dumb "$top/usr/bin/srvsh") \
+out=$(printf 'c\n%s\n%s\n' "$top/conf" "$top/prod" | TERM=dumb "$top/usr/srvsh") \
   || fail "srvsh ended with status $?"
 [ "$out" = "$(printf 'written\n\n%s\n\ndone' "$top/prod/srvshutscript")" ] || fail "srvsh said: $out"
 [ "$(stat -c %a "$top/prod/srvshutscript")" = 544 ] || fail "script mode $(stat -c %a "$top/prod/srvshutscript")"
