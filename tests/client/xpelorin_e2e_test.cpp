@@ -231,10 +231,9 @@ protected:
 
 TEST_F(HostileTest, GarbageCutAndSilentReplies) { Hostile({"garbage", "cut", "silent"}); }
 
-// A reply frame longer than it claims leaves the link's byte stream out of
-// step while it still reads connected; the client link's mend for it (the
-// link is closed and reported lost) comes with the link's own fixes.
-TEST_F(HostileTest, DISABLED_OverlongReplies) { Hostile({"long"}); }
+// A reply frame longer than it claims: the link is closed and reported lost,
+// and the client comes back once the server behaves.
+TEST_F(HostileTest, OverlongReplies) { Hostile({"long"}); }
 
 TEST_F(HostileTest, JunkAlerts) {
     Settings("YES");
