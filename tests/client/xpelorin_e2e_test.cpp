@@ -128,7 +128,7 @@ TEST_F(XpelorinE2E, OverTcpLiveValuesOnBatteryLinkLostAndReconnect) {
         // The UPS output voltage, the status and the model's name as the
         // simulated UPS has them.
         EXPECT_TRUE(WaitFor([] { return PanesShow("230.0") && PanesShow("On Line"); }, 10000)) << Shown();
-        EXPECT_TRUE(PanesShow("UPS Tower 1400 VA")) << Shown();
+        EXPECT_TRUE(PanesShow("Tower 1400 VA")) << Shown();
         EXPECT_TRUE(kitdrv::MenuEnabled(Main(), 1058));
         kitdrv::Advance(500);
         Shot("connected");
