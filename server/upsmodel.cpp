@@ -324,6 +324,13 @@ void UpsModel::SetState(State state) {
     selfTestEnds_ = simulationEnds_ = 0;
     flags_ &= ~(upsflag::OnBattery | upsflag::LowBattery | upsflag::SelfTest | upsflag::Calibrating |
                 upsflag::Simulating);
+    // The readings follow the power state: on battery the utility input is
+    // gone and the pack discharges, below its low mark when it runs low.
+    const bool onBattery = state == State::OnBattery || state == State::LowBattery;
+    values_[14] = onBattery ? "000.0" : "230.0";
+    values_[11] = state == State::LowBattery ? "21.60" : state == State::OnBattery ? "25.10" : "27.60";
+    values_[6] = state == State::LowBattery ? "015.0" : state == State::OnBattery ? "090.0" : "100.0";
+    values_[9] = state == State::LowBattery ? "0240" : state == State::OnBattery ? "2400" : "2700";
     switch (state) {
     case State::OnLine: AddEvent("Utility power restored"); break;
     case State::OnBattery:

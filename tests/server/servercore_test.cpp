@@ -235,16 +235,23 @@ TEST_F(ServerCoreTest, ScriptedStatesShowInTheStatusFlagsAndConditions) {
         int flags;
         const char* utility; // 202
         const char* battery; // 201
+        const char* volts;   // 14, utility input
+        bool packBelowLowMark; // 11 against 42
     } cases[] = {
-        {"state onbattery", 0x1, "311", "308"},  {"state lowbattery", 0x3, "311", "307"},
-        {"state selftest", 0x20, "312", "308"},  {"state calibration", 0x8, "312", "308"},
-        {"state online", 0, "312", "308"},
+        {"state onbattery", 0x1, "311", "308", "000.0", false},
+        {"state lowbattery", 0x3, "311", "307", "000.0", true},
+        {"state selftest", 0x20, "312", "308", "230.0", false},
+        {"state calibration", 0x8, "312", "308", "230.0", false},
+        {"state online", 0, "312", "308", "230.0", false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Script(c.line), 0) << c.line;
         EXPECT_EQ(Flags(), c.flags) << c.line;
         EXPECT_EQ(Get(202), c.utility) << c.line;
         EXPECT_EQ(Get(201), c.battery) << c.line;
+        // The readings agree with the state the flags report.
+        EXPECT_EQ(Get(14), c.volts) << c.line;
+        EXPECT_EQ(std::atof(Get(11).c_str()) < std::atof(Get(42).c_str()), c.packBelowLowMark) << c.line;
     }
     EXPECT_EQ(Get(209), "351");
     EXPECT_EQ(Script("flags 1024"), 0);
