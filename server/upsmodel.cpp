@@ -6,6 +6,7 @@
 #include "foundation/utils.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -51,8 +52,11 @@ const ValueRow kValues[] = {
 const ObjectTable::Layout kUsers = {UpsModel::UsersObject, 6001, 6011, 6000, 6099, ""};
 const ObjectTable::Layout kServices = {UpsModel::PagerServicesObject, 10030, 10031, 10030, 10035, "no"};
 
-// Readings sampled into a data log line, in the viewer's column order.
-const int kDataColumns[] = {14, 15, 16, 11, 13, 6, 9, 12, 18};
+// Readings sampled into a data log line, in the viewer's column order after
+// date and time: Max V, Min V, Out V, Batt V, Freq, Load %, Cap %, Temp, and
+// the run time (kept in seconds, logged in minutes: "Run min").
+const int kRunTime = 9;
+const int kDataColumns[] = {15, 16, 17, 11, 13, 18, 6, 12, kRunTime};
 
 bool ReadPageNumber(const char* text, int* out) {
     if (!text || !*text) return false;
@@ -381,6 +385,10 @@ void UpsModel::AddDataLine(const std::string& text) {
         return;
     }
     std::string line = Stamp("%m/%d/%y,%H:%M:%S");
-    for (int code : kDataColumns) line += "," + Value(code);
+    for (int code : kDataColumns) {
+        std::string v = Value(code);
+        if (code == kRunTime) v = std::to_string(std::atoi(v.c_str()) / 60);
+        line += "," + v;
+    }
     dataLog_.Add(line);
 }

@@ -398,7 +398,9 @@ TEST_F(ServerCoreTest, EmptyOrOddLinesNeverLookLikeTheEnd) {
     int exchanges;
     std::vector<std::string> lines = PageThrough(*this, 4005, &exchanges);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "11/14/23,22:13:20,230.0,232.0,228.0,27.60,50.00,100.0,2700,032.4,045.0");
+    // Date, time, Max V, Min V, Out V, Batt V, Freq, Load %, Cap %, Temp,
+    // Run min: the columns of the client's data log viewer.
+    EXPECT_EQ(lines[0], "11/14/23,22:13:20,232.0,228.0,230.0,27.60,50.00,045.0,100.0,032.4,45");
     EXPECT_EQ(lines[1], " ");
     EXPECT_EQ(lines[2], "a  b c");
 }
