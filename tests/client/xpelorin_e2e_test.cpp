@@ -6,6 +6,9 @@
 #include "comm/link/clientcontroller.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
+#include "client/windows/bargraphstatuswindow.h"
+#include "client/windows/bridgewindow.h"
+#include "client/windows/qorbargraphwindow.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
 
@@ -129,6 +132,15 @@ TEST_F(XpelorinE2E, OverTcpLiveValuesOnBatteryLinkLostAndReconnect) {
         // simulated UPS has them.
         EXPECT_TRUE(WaitFor([] { return PanesShow("230.0") && PanesShow("On Line"); }, 10000)) << Shown();
         EXPECT_TRUE(PanesShow("Tower 1400 VA")) << Shown();
+        // The scales that the model and the battery's nominal voltage choose
+        // hold the simulated 230 V mains and 24 V pack.
+        ASSERT_NE(Fe()->GetMainWindow(), nullptr);
+        BarGraphStatusWindow* bars = Fe()->GetMainWindow()->GetBarGraphPane();
+        EXPECT_STREQ(bars->GetGraph(1)->GetTitle(), "Batt Volts");
+        EXPECT_EQ(bars->GetGraph(1)->GetMinimum(), 16);
+        EXPECT_EQ(bars->GetGraph(1)->GetMaximum(), 36);
+        EXPECT_EQ(bars->GetGraph(2)->GetMinimum(), 180);
+        EXPECT_EQ(bars->GetGraph(2)->GetMaximum(), 280);
         EXPECT_TRUE(kitdrv::MenuEnabled(Main(), 1058));
         kitdrv::Advance(500);
         Shot("connected");
