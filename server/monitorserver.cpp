@@ -69,7 +69,7 @@ MonitorServer::MonitorServer(const Options& options) : options_(options) {
         std::string salt = ServerLogin::SaltOf(options_.passwordHash);
         discovery_ = std::make_unique<DiscoveryServer>([this, salt](DiscoveryServer::Facts* facts) {
             std::string value;
-            if (core_.Model().Get(4, "", value) == 0) facts->model = value;
+            facts->model = UpsModel::kModelName;
             facts->linkState = core_.Model().Get(207, "", value) == 0 ? std::atoi(value.c_str()) : 302;
             facts->statusFlags = core_.Model().GetFlags();
             facts->salt = salt;

@@ -6,23 +6,31 @@
 #include "foundation/utils.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-// What the simulated UPS and its server report before anything changes.
+// What the simulated UPS and its server report before anything changes: a
+// smart tower of 1400 VA for 230 V mains. Its firmware text (item 4) reads as
+// the UPS does: the model letter "A", a later revision "W" (above "P"), and
+// "I" for the international 230 V range, so the client finds the model name,
+// the later family and the 180-280 V utility scale from it. Item 5 is the
+// nominal battery voltage of a 24 V pack, from which the battery voltage
+// graph takes its scale; its low and high marks (42, 43) frame the float
+// charge of such a pack.
 struct ValueRow {
     int code;
     const char* value;
 };
 // clang-format off
 const ValueRow kValues[] = {
-    {1, "001"}, {2, "000"}, {3, "353"}, {4, "RX 1400"}, {5, "PbA"}, {6, "100.0"}, {8, "0"},
+    {1, "001"}, {2, "000"}, {3, "353"}, {4, "AWI"}, {5, "024"}, {6, "100.0"}, {8, "0"},
     {9, "2700"}, {11, "27.60"}, {12, "032.4"}, {13, "50.00"}, {14, "230.0"}, {15, "232.0"},
     {16, "228.0"}, {17, "230.0"}, {18, "045.0"}, {21, "UPS_IDEN"}, {22, "PL0123456789"},
     {23, "01/15/24"}, {24, "01/15/24"}, {25, "253"}, {26, "208"}, {27, "15"}, {28, "230"},
     {29, "H"}, {30, "02"}, {31, "0"}, {32, "090"}, {33, "000"}, {34, "00"}, {35, "336"},
-    {36, "1"}, {37, "02:00"}, {38, "1"}, {39, " 1/15/2024"}, {41, "313"}, {42, "26.80"},
-    {43, "27.90"}, {63, "060.0"},
+    {36, "1"}, {37, "02:00"}, {38, "1"}, {41, "313"}, {42, "22.00"},
+    {43, "28.80"}, {63, "060.0"},
     {82, "220,225,230,240"}, {83, "253,264,271,280"}, {84, "196,188,208,204"},
     {85, "00,15,50,90"}, {86, "H,M,L"}, {87, "1,2,3"}, {88, "0,T,L,N"},
     {89, "020,180,300,600"}, {90, "000,060,180,300"},
@@ -44,8 +52,11 @@ const ValueRow kValues[] = {
 const ObjectTable::Layout kUsers = {UpsModel::UsersObject, 6001, 6011, 6000, 6099, ""};
 const ObjectTable::Layout kServices = {UpsModel::PagerServicesObject, 10030, 10031, 10030, 10035, "no"};
 
-// Readings sampled into a data log line, in the viewer's column order.
-const int kDataColumns[] = {14, 15, 16, 11, 13, 6, 9, 12, 18};
+// Readings sampled into a data log line, in the viewer's column order after
+// date and time: Max V, Min V, Out V, Batt V, Freq, Load %, Cap %, Temp, and
+// the run time (kept in seconds, logged in minutes: "Run min").
+const int kRunTime = 9;
+const int kDataColumns[] = {15, 16, 17, 11, 13, 18, 6, 12, kRunTime};
 
 bool ReadPageNumber(const char* text, int* out) {
     if (!text || !*text) return false;
@@ -76,7 +87,18 @@ UpsModel::UpsModel()
     : users_(kUsers, {{6002, "Yes"}, {6004, "No"}, {6008, "No"}}),
       services_(kServices, {{10033, "0"}, {10034, "0"}, {10035, ""}}) {
     for (const ValueRow& r : kValues) values_[r.code] = r.value;
+    // The UPS tests itself when it is turned on.
+    values_[LastTestDate] = TestDate(ClockNow());
     users_.Add("root");
+}
+
+std::string UpsModel::TestDate(time_t when) {
+    struct tm local;
+    localtime_r(&when, &local);
+    char date[32];
+    snprintf(date, sizeof date, "%2lu/%2lu/%4lu", static_cast<unsigned long>(local.tm_mon + 1),
+             static_cast<unsigned long>(local.tm_mday), static_cast<unsigned long>(local.tm_year + 1900));
+    return date;
 }
 
 std::string UpsModel::Value(int code) const {
@@ -99,13 +121,7 @@ void UpsModel::Advance() {
         selfTestEnds_ = 0;
         flags_ &= ~upsflag::SelfTest;
         values_[TestResult] = "313";
-        time_t t = now;
-        struct tm local;
-        localtime_r(&t, &local);
-        char date[32];
-        snprintf(date, sizeof date, "%2lu/%2lu/%4lu", static_cast<unsigned long>(local.tm_mon + 1),
-                 static_cast<unsigned long>(local.tm_mday), static_cast<unsigned long>(local.tm_year + 1900));
-        values_[LastTestDate] = date;
+        values_[LastTestDate] = TestDate(now);
         AddEvent("Self test passed");
     }
     if (simulationEnds_ && now >= simulationEnds_) {
@@ -149,7 +165,8 @@ int UpsModel::Get(int code, const char* request, std::string& value) {
     case 201: case 202: case 203: case 205: case 206: case 209: case 213:
         value = Condition(code);
         return rc::Ok;
-    case ServerTime: value = Stamp("%m/%d/%Y %H:%M:%S"); return rc::Ok;
+    // Written as the client's time pane is sized for ("99/99/99  99:99").
+    case ServerTime: value = Stamp("%m/%d/%y  %H:%M"); return rc::Ok;
     case ServerHost: {
         char host[256];
         if (GetShortHostName(host, sizeof host) != rc::Ok) return rc::NotAvailable;
@@ -311,6 +328,13 @@ void UpsModel::SetState(State state) {
     selfTestEnds_ = simulationEnds_ = 0;
     flags_ &= ~(upsflag::OnBattery | upsflag::LowBattery | upsflag::SelfTest | upsflag::Calibrating |
                 upsflag::Simulating);
+    // The readings follow the power state: on battery the utility input is
+    // gone and the pack discharges, below its low mark when it runs low.
+    const bool onBattery = state == State::OnBattery || state == State::LowBattery;
+    values_[14] = onBattery ? "000.0" : "230.0";
+    values_[11] = state == State::LowBattery ? "21.60" : state == State::OnBattery ? "25.10" : "27.60";
+    values_[6] = state == State::LowBattery ? "015.0" : state == State::OnBattery ? "090.0" : "100.0";
+    values_[9] = state == State::LowBattery ? "0240" : state == State::OnBattery ? "2400" : "2700";
     switch (state) {
     case State::OnLine: AddEvent("Utility power restored"); break;
     case State::OnBattery:
@@ -361,6 +385,10 @@ void UpsModel::AddDataLine(const std::string& text) {
         return;
     }
     std::string line = Stamp("%m/%d/%y,%H:%M:%S");
-    for (int code : kDataColumns) line += "," + Value(code);
+    for (int code : kDataColumns) {
+        std::string v = Value(code);
+        if (code == kRunTime) v = std::to_string(std::atoi(v.c_str()) / 60);
+        line += "," + v;
+    }
     dataLog_.Add(line);
 }

@@ -104,6 +104,11 @@ public:
     // current readings.
     void AddDataLine(const std::string& text);
 
+    // The display name that discovery announces with the model (attribute 78).
+    static constexpr const char* kModelName = "Tower 1400 VA";
+    // A self-test date as the UPS reports it: "%2lu/%2lu/%4lu", local time.
+    static std::string TestDate(time_t when);
+
     ServerLog& EventLog() { return eventLog_; }
     ServerLog& DataLog() { return dataLog_; }
     ObjectTable& Users() { return users_; }

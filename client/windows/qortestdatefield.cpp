@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 QorTestDateField::QorTestDateField(QorWindow* parent, const QorRect& rect, WINDOW parentWin)
@@ -43,6 +44,21 @@ int QorTestDateField::SetValueText(const char* text) {
     if (!valid) {
         valueBack_ = GetColor(qorcolor::Warning);
         return QorFieldWindow::SetValueText("Unknown ");
+    }
+    // The value column holds one character less than its width: a date with
+    // a four-digit year does not fit and is shown with its last two digits.
+    const size_t room = valueWidth_ > 1 ? static_cast<size_t>(valueWidth_ - 1) : 0;
+    if (strlen(text) > room) {
+        char year2[8];
+        snprintf(year2, sizeof year2, "%02lu", year % 100);
+        std::string shown(text);
+        shown = shown.substr(0, shown.rfind('/') + 1) + year2;
+        if (shown.size() > room) {
+            char plain[32];
+            snprintf(plain, sizeof plain, "%2lu/%2lu/%s", month, day, year2);
+            shown = plain;
+        }
+        return QorFieldWindow::SetValueText(shown.c_str());
     }
     return QorFieldWindow::SetValueText(text);
 }

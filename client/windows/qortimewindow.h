@@ -14,6 +14,9 @@ public:
     void OnCreate() override;
 
     const std::string& GetText() const { return text_; }
+    // The text as drawn: the kept one, or its short form when it is wider
+    // than the pane.
+    std::string ShownText() const;
 
 private:
     std::string text_;

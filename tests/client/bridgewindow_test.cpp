@@ -8,7 +8,14 @@
 #include "client/windows/qortimewindow.h"
 #include "client/windows/serverstatuswindow.h"
 #include "client/windows/transientstatuswindow.h"
+#include "client/windows/qortestdatefield.h"
+#include "client/windows/qorupsmodelfield.h"
+#include "foundation/configmgr.h"
+#include "foundation/keytable.h"
+#include "tests/support/product_dir.h"
 #include "windows_fixture.h"
+
+#include <string>
 
 #include <memory>
 
@@ -238,6 +245,74 @@ TEST(BridgeWindow, ValuesReachTheFieldsThroughTheTree) {
         EXPECT_STREQ(w->GetTransientPane()->GetOutputVoltageField()->GetValueText(), "");
         EXPECT_EQ(w->GetBarGraphPane()->GetGraph(2)->GetValueText(), nullptr);
         EXPECT_EQ(w->GetTimePane()->GetText(), "");
+    });
+}
+
+// Every text that a field or pane can show stays inside what a user sees:
+// a value inside its field (the pane cuts what passes it), a coloured date
+// inside its value column, the server's date and time inside the time pane.
+TEST(BridgeWindow, TextsFitWhereTheyAreShown) {
+    TempProductDir dir;
+    dir.Write("pelorin.ini", "[ UPSModel ]\n");
+    IniConfigManager config(dir.File("pelorin.ini").c_str());
+    RunApp([] {
+        TestOwner owner;
+        auto w = OpenMain(owner);
+        // Width in pixels of a shown text, without its padding blanks.
+        auto width = [](const char* text) {
+            std::string t = text ? text : "";
+            t.erase(t.find_last_not_of(' ') + 1);
+            return static_cast<int>(t.size()) * cw;
+        };
+        // Every model name of the key table fits the model field as shown.
+        QorUpsModelField* model = w->GetServerPane()->GetModelField();
+        const QorRect& m = model->GetRect();
+        for (int i = 0; i < KeyTableRowCount(); ++i) {
+            const KeyTableRow& row = kKeyTable[i];
+            if (std::string(row.section) != "UPSModel") continue;
+            owner.values.text[4] = row.key;
+            Connect(owner, "SMART", "7017");
+            EXPECT_STRNE(model->GetValueText(), "Unknown UPS           ") << row.key;
+            EXPECT_LE(model->GetValueRect().left + width(model->GetValueText()), m.right - m.left)
+                << row.key << " " << model->GetValueText();
+        }
+        // Test dates as the server writes them, two- or four-digit years.
+        struct DateCase {
+            const char* sent;
+            const char* shown;
+        } dates[] = {
+            {" 1/15/2024", " 1/15/24"}, {"12/31/2024", "12/31/24"}, {"01/15/24", "01/15/24"},
+            {" 1/ 5/2000", " 1/ 5/00"}, {"2/29/2024", "2/29/24"},  {"1/15/24", "1/15/24"},
+        };
+        QorTestDateField* date = w->GetBatteryPane()->GetTestDateField();
+        for (const DateCase& c : dates) {
+            owner.Publish(39, c.sent);
+            EXPECT_STREQ(date->GetValueText(), c.shown) << c.sent;
+            const QorRect& v = date->GetValueRect();
+            EXPECT_LE(v.left + width(date->GetValueText()), v.right) << c.sent;
+            // An old date is coloured: the colour lies under the whole text.
+            EXPECT_EQ(date->GetValueBackColor(), Color(13)) << c.sent;
+        }
+        // The time pane shows the server's date and time whole.
+        struct TimeCase {
+            const char* sent;
+            const char* shown;
+        } times[] = {
+            {"06/15/24  12:00", "06/15/24  12:00"},
+            {"12/14/2026 14:50:17", "12/14/26  14:50"},
+            {"12/14/2026 9:05:00", "12/14/26  09:05"},
+            {"a server's very long date and time", "a server's very long date and time"},
+        };
+        QorTimeWindow* time = w->GetTimePane();
+        const int paneWidth = time->GetRect().right - time->GetRect().left;
+        for (const TimeCase& c : times) {
+            owner.Publish(2026, c.sent);
+            EXPECT_EQ(time->GetText(), c.sent);
+            EXPECT_EQ(time->ShownText(), c.shown);
+            if (std::string(c.shown).size() <= 17) {
+                EXPECT_LE(width(time->ShownText().c_str()), paneWidth) << c.sent;
+            }
+        }
     });
 }
 

@@ -161,11 +161,14 @@ TEST(TestDateField, AgeOfTheLastTestColoursIt) {
         const char* text;
         int colour;
     } cases[] = {
-        {"06/15/2024", "06/15/2024", kPlain}, {"05/18/2024", "05/18/2024", kPlain},   // 28 days
-        {"05/17/2024", "05/17/2024", 14},     {"12/18/2023", "12/18/2023", 14},       // 29, 180
-        {"12/17/2023", "12/17/2023", 13},     {"05/17/24", "05/17/24", 14},           // 181; 2 digits
-        {"12/17/23", "12/17/23", 13},         {"01/01/1999", "01/01/1999", 13},
-        {"07/01/2024", "07/01/2024", kPlain}, {"garbage", "Unknown ", 14},
+        // A four-digit year does not fit the value column: its last two
+        // digits are shown.
+        {"06/15/2024", "06/15/24", kPlain},   {"05/18/2024", "05/18/24", kPlain},     // 28 days
+        {"05/17/2024", "05/17/24", 14},       {"12/18/2023", "12/18/23", 14},         // 29, 180
+        {"12/17/2023", "12/17/23", 13},       {"05/17/24", "05/17/24", 14},           // 181; 2 digits
+        {"12/17/23", "12/17/23", 13},         {"01/01/1999", "01/01/99", 13},
+        {" 7/ 1/2024", " 7/ 1/24", kPlain},   {"    7/1/2024", " 7/ 1/24", kPlain},
+        {"07/01/2024", "07/01/24", kPlain},   {"garbage", "Unknown ", 14},
         {"13/01/2024", "Unknown ", 14},       {"02/30/2024", "Unknown ", 14},
         {"06/15", "Unknown ", 14},            {"", "", kPlain},
     };
@@ -181,7 +184,7 @@ TEST(TestDateField, AgeOfTheLastTestColoursIt) {
         }
         host.Publish(39, "12/17/2023");
         host.Publish(207, "383");
-        EXPECT_STREQ(f->GetValueText(), "12/17/2023");   // only 381 clears it
+        EXPECT_STREQ(f->GetValueText(), "12/17/23");   // only 381 clears it
         host.Publish(207, "381");
         EXPECT_STREQ(f->GetValueText(), "");
         EXPECT_EQ(f->GetValueBackColor(), host.GetBackColor());
@@ -344,9 +347,9 @@ TEST(UpsModelField, ShowsTheModelTextOrTheNameOfItsLetter) {
     } cases[] = {
         {"Custom 900", "A", "Custom 900"},
         {"", "A", "Tower 1400 from the file"},
-        {"", "D2", "UPS Rack 700 VA"},        // the table's default
+        {"", "D2", "Rack 700 VA"},        // the table's default
         {"", "0", "UPS 370 VA"},
-        {"", "Q", "UPS Online 5000 VA"},
+        {"", "Q", "Online 5000 VA"},
         {"", "R", "Unknown UPS"},             // past the model rows
         {"", "(", "Unknown UPS"},             // 440: some other setting
         {"", "3", "Unknown UPS"},             // no row for it
@@ -376,7 +379,7 @@ TEST(UpsModelField, ShowsTheModelTextOrTheNameOfItsLetter) {
         }
         char out[8];
         f->LookupModelName("Q", out, sizeof out);   // cut to the buffer
-        EXPECT_STREQ(out, "UPS Onl");
+        EXPECT_STREQ(out, "Online ");
     });
 }
 

@@ -21,7 +21,7 @@ TEST_F(AppTest, StartsConnectedToThisHostWhenTheNetworkIsOff) {
         EXPECT_TRUE(Fe()->IsConnected());
         EXPECT_TRUE(Fe()->IsConnectDone());
         ASSERT_NE(Fe()->GetModelText(), nullptr);
-        EXPECT_STREQ(Fe()->GetModelText(), "RX 1400");
+        EXPECT_STREQ(Fe()->GetModelText(), "AWI");
         EXPECT_TRUE(kitdrv::Boxes().empty());
         EXPECT_FALSE(Enabled(1033));   // 7019 answers NO
         EXPECT_TRUE(Enabled(1040));
@@ -76,7 +76,7 @@ TEST_F(AppTest, LinkStatesDriveTheConnectionAndTheMenus) {
         size_t before = link.requests.size();
         Event up(207, 302);
         Fe()->Update(&up);
-        EXPECT_STREQ(Fe()->GetModelText(), "RX 1400");
+        EXPECT_STREQ(Fe()->GetModelText(), "AWI");
         bool asked = false;
         for (size_t i = before; i < link.requests.size(); ++i)
             asked = asked || link.requests[i].find("|1~") != std::string::npos;

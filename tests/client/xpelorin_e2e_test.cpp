@@ -6,6 +6,9 @@
 #include "comm/link/clientcontroller.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
+#include "client/windows/bargraphstatuswindow.h"
+#include "client/windows/bridgewindow.h"
+#include "client/windows/qorbargraphwindow.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
 
@@ -124,9 +127,20 @@ TEST_F(XpelorinE2E, OverTcpLiveValuesOnBatteryLinkLostAndReconnect) {
     ChooseFirstServer();
     kitdrv::AddStep([&] {
         ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
-        EXPECT_STREQ(Fe()->GetModelText(), "RX 1400");
-        // The UPS output voltage and the status as the simulated UPS has them.
+        EXPECT_STREQ(Fe()->GetModelText(), "AWI");
+        // The UPS output voltage, the status and the model's name as the
+        // simulated UPS has them.
         EXPECT_TRUE(WaitFor([] { return PanesShow("230.0") && PanesShow("On Line"); }, 10000)) << Shown();
+        EXPECT_TRUE(PanesShow("Tower 1400 VA")) << Shown();
+        // The scales that the model and the battery's nominal voltage choose
+        // hold the simulated 230 V mains and 24 V pack.
+        ASSERT_NE(Fe()->GetMainWindow(), nullptr);
+        BarGraphStatusWindow* bars = Fe()->GetMainWindow()->GetBarGraphPane();
+        EXPECT_STREQ(bars->GetGraph(1)->GetTitle(), "Batt Volts");
+        EXPECT_EQ(bars->GetGraph(1)->GetMinimum(), 16);
+        EXPECT_EQ(bars->GetGraph(1)->GetMaximum(), 36);
+        EXPECT_EQ(bars->GetGraph(2)->GetMinimum(), 180);
+        EXPECT_EQ(bars->GetGraph(2)->GetMaximum(), 280);
         EXPECT_TRUE(kitdrv::MenuEnabled(Main(), 1058));
         kitdrv::Advance(500);
         Shot("connected");
@@ -231,10 +245,9 @@ protected:
 
 TEST_F(HostileTest, GarbageCutAndSilentReplies) { Hostile({"garbage", "cut", "silent"}); }
 
-// A reply frame longer than it claims leaves the link's byte stream out of
-// step while it still reads connected; the client link's mend for it (the
-// link is closed and reported lost) comes with the link's own fixes.
-TEST_F(HostileTest, DISABLED_OverlongReplies) { Hostile({"long"}); }
+// A reply frame longer than it claims: the link is closed and reported lost,
+// and the client comes back once the server behaves.
+TEST_F(HostileTest, OverlongReplies) { Hostile({"long"}); }
 
 TEST_F(HostileTest, JunkAlerts) {
     Settings("YES");

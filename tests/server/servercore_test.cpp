@@ -1,4 +1,6 @@
+#include "foundation/keytable.h"
 #include "server/serverscript.h"
+#include "server/upsmodel.h"
 #include "tests/server/exchange.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gcip_vectors.h"
@@ -43,7 +45,7 @@ TEST_F(ServerCoreTest, ReplyKeepsKindIdAndCommunityAndAnswersEveryItem) {
     EXPECT_EQ(Exchange(&g), 0);
     EXPECT_EQ(std::string(g.FindItem(210)->GetValue()), "0");
     EXPECT_EQ(std::string(g.FindItem(207)->GetValue()), "302");
-    EXPECT_EQ(std::string(g.FindItem(4)->GetValue()), "RX 1400");
+    EXPECT_EQ(std::string(g.FindItem(4)->GetValue()), "AWI");
     EXPECT_EQ(std::string(g.FindItem(2022)->GetValue()), "SMART");
 }
 
@@ -166,7 +168,6 @@ TEST_F(ServerCoreTest, LinkStateAnswers302UntilScriptedOtherwise) {
 // ------------------------------------------------------------ UPS values
 
 TEST_F(ServerCoreTest, ValuesTheClientReads) {
-    EXPECT_EQ(Get(4), "RX 1400");
     EXPECT_EQ(Get(41), "313");
     EXPECT_EQ(Get(2022), "SMART");
     for (int code : {119, 120, 1101, 2027}) EXPECT_EQ(Get(code), "YES") << code;
@@ -175,7 +176,7 @@ TEST_F(ServerCoreTest, ValuesTheClientReads) {
         EXPECT_NE(list.find(','), std::string::npos) << code;
     }
     EXPECT_EQ(Get(39).size(), 10u); // "%2lu/%2lu/%4lu"
-    EXPECT_EQ(Get(2026), "11/14/2023 22:13:20");
+    EXPECT_EQ(Get(2026), "11/14/23  22:13"); // as wide as the client's time pane
     EXPECT_FALSE(Get(2001).empty());
     // Every polled item of the client's table has a value.
     for (int code = 0; code < 10000; ++code) {
@@ -185,22 +186,72 @@ TEST_F(ServerCoreTest, ValuesTheClientReads) {
     }
 }
 
+// The simulated UPS answers as a real one of a model the client's key table
+// knows, and its readings agree with the scales the client derives from it.
+TEST_F(ServerCoreTest, TheSimulatedUpsIsAModelTheClientKnows) {
+    std::string model = Get(4);
+    ASSERT_EQ(model.size(), 3u);
+    // The model letter has a display-name row (400 + letter, "0" to "Q").
+    const KeyTableRow* row = FindKeyRowByCode(400 + static_cast<unsigned char>(model[0]));
+    ASSERT_NE(row, nullptr) << model;
+    EXPECT_STREQ(row->section, "UPSModel");
+    EXPECT_EQ(model[1] > 'P', true) << "a later model: family 7017";
+    EXPECT_EQ(model[2], 'I') << "the 230 V range: utility scale 180-280";
+    struct Reading {
+        int code;
+        double low, high;
+    } readings[] = {
+        {14, 180, 280}, {17, 180, 280}, {15, 180, 280}, {16, 180, 280}, // utility scale
+        {25, 180, 280}, {26, 180, 280},                                  // transfer points
+    };
+    for (const Reading& r : readings) {
+        double v = std::atof(Get(r.code).c_str());
+        EXPECT_TRUE(v > r.low && v < r.high) << r.code << " = " << v;
+    }
+    // The battery voltage graph spans nominal / 1.5 to nominal x 1.5; the
+    // reading and both marks lie inside, the reading between the marks.
+    int nominal = std::atoi(Get(5).c_str());
+    ASSERT_EQ(nominal, 24);
+    double low = std::atof(Get(42).c_str()), high = std::atof(Get(43).c_str());
+    double volts = std::atof(Get(11).c_str());
+    EXPECT_GT(low, nominal / 1.5);
+    EXPECT_LT(high, nominal * 1.5);
+    EXPECT_TRUE(low < volts && volts < high) << volts;
+}
+
+// A UPS tests itself at turn on: its last test date is the day it started,
+// written with the four-digit year.
+TEST_F(ServerCoreTest, LastTestDateIsTheDayTheUpsStarted) {
+    UpsModel model;
+    std::string date;
+    ASSERT_EQ(model.Get(39, "", date), 0);
+    EXPECT_EQ(date, "11/14/2023");
+    EXPECT_EQ(UpsModel::TestDate(1700000000 + 86400 * 60), " 1/13/2024");
+}
+
 TEST_F(ServerCoreTest, ScriptedStatesShowInTheStatusFlagsAndConditions) {
     struct Case {
         const char* line;
         int flags;
         const char* utility; // 202
         const char* battery; // 201
+        const char* volts;   // 14, utility input
+        bool packBelowLowMark; // 11 against 42
     } cases[] = {
-        {"state onbattery", 0x1, "311", "308"},  {"state lowbattery", 0x3, "311", "307"},
-        {"state selftest", 0x20, "312", "308"},  {"state calibration", 0x8, "312", "308"},
-        {"state online", 0, "312", "308"},
+        {"state onbattery", 0x1, "311", "308", "000.0", false},
+        {"state lowbattery", 0x3, "311", "307", "000.0", true},
+        {"state selftest", 0x20, "312", "308", "230.0", false},
+        {"state calibration", 0x8, "312", "308", "230.0", false},
+        {"state online", 0, "312", "308", "230.0", false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Script(c.line), 0) << c.line;
         EXPECT_EQ(Flags(), c.flags) << c.line;
         EXPECT_EQ(Get(202), c.utility) << c.line;
         EXPECT_EQ(Get(201), c.battery) << c.line;
+        // The readings agree with the state the flags report.
+        EXPECT_EQ(Get(14), c.volts) << c.line;
+        EXPECT_EQ(std::atof(Get(11).c_str()) < std::atof(Get(42).c_str()), c.packBelowLowMark) << c.line;
     }
     EXPECT_EQ(Get(209), "351");
     EXPECT_EQ(Script("flags 1024"), 0);
@@ -347,7 +398,9 @@ TEST_F(ServerCoreTest, EmptyOrOddLinesNeverLookLikeTheEnd) {
     int exchanges;
     std::vector<std::string> lines = PageThrough(*this, 4005, &exchanges);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "11/14/23,22:13:20,230.0,232.0,228.0,27.60,50.00,100.0,2700,032.4,045.0");
+    // Date, time, Max V, Min V, Out V, Batt V, Freq, Load %, Cap %, Temp,
+    // Run min: the columns of the client's data log viewer.
+    EXPECT_EQ(lines[0], "11/14/23,22:13:20,232.0,228.0,230.0,27.60,50.00,045.0,100.0,032.4,45");
     EXPECT_EQ(lines[1], " ");
     EXPECT_EQ(lines[2], "a  b c");
 }
