@@ -6,6 +6,8 @@
 #include "foundation/rlock.h"
 #include "foundation/utils.h"
 
+#include <cerrno>
+#include <sys/select.h>
 #include <unistd.h>
 
 using namespace fifonames;
@@ -20,6 +22,27 @@ bool LockWentAway(RecordLock& lock) {
         ClockSleepMs(1000);
     }
     return true;
+}
+
+// The pause between announcing the pipes and reading the greeting gives the
+// server time to build the pairs; it ends as soon as the data channel has
+// something to read and lasts at most boundMs.
+void AwaitGreeting(Stream* channel, long boundMs) {
+    int fd = channel ? channel->GetFd() : -1;
+    long long deadline = ClockNowMs() + boundMs;
+    for (;;) {
+        long left = static_cast<long>(deadline - ClockNowMs());
+        if (left <= 0) return;
+        if (fd < 0 || fd >= FD_SETSIZE) {
+            ClockSleepMs(left);
+            return;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        int ready = ClockSelect(fd + 1, &readable, nullptr, nullptr, left);
+        if (ready >= 0 || errno != EINTR) return;
+    }
 }
 
 } // namespace
@@ -77,7 +100,7 @@ int FifoClientConnect(FifoClientChannels* ch, const std::function<int()>& whenVe
     if (ch->data->Open() < 0 || ch->alert->Open() < 0 || ch->dataListen->Open() < 0) return rc::ConnectFailed;
     if (ch->dataListen->Write(ch->dataPath.c_str()) != 0) return rc::ConnectFailed;
     if (ch->alertListen->Open() < 0 || ch->alertListen->Write(ch->alertPath.c_str()) != 0) return rc::ConnectFailed;
-    ClockSleepMs(1000);
+    AwaitGreeting(ch->data.get(), 1000);
     int dataResult = FifoClientVerify(ch->data.get(), kHandshakeTimeoutMs, "Client could not verify data connection");
     int alertResult = FifoClientVerify(ch->alert.get(), kHandshakeTimeoutMs, "Client could not verify alert connection");
     if (dataResult != 0 || alertResult != 0) return rc::ConnectFailed;
