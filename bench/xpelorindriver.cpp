@@ -3,9 +3,11 @@
 // for the main job and the measurements.
 //   xpelorindriver <screenshot dir> [<poll seconds> [<password>]]
 // It waits until the main window shows the UPS output voltage read from
-// the server (the first live values), prints "first-values <ms since exec>", writes
-// "<dir>/connected.png" and prints "screenshot <path>". With poll seconds it
-// then keeps polling that long and ends. Without, it waits up to 30 s for
+// the server (the first live values) and prints "first-values <ms since
+// exec>". With poll seconds (a measurement) it then keeps polling that long
+// and ends; it takes no screenshot then, since the image it reads from the
+// X server would count in the process's peak memory. Without, it writes
+// "<dir>/connected.png", prints "screenshot <path>", waits up to 30 s for
 // the status flags to show the UPS on battery (the caller scripts the
 // server), writes "<dir>/on-battery.png", prints its path and ends. The
 // exit status is 0 when everything was seen, 1 otherwise. With a password
@@ -109,15 +111,16 @@ int main(int argc, char** argv) {
             return;
         }
         std::printf("first-values %ld\n", SinceExecMs());
-        kitdrv::Advance(500);
-        std::string path = dir + "/connected.png";
-        if (kitdrv::Screenshot(MainKit(), path)) std::printf("screenshot %s\n", path.c_str());
         std::fflush(stdout);
         if (pollSeconds >= 0) {
             kitdrv::Advance(pollSeconds * 1000);
             status = 0;
             return;
         }
+        kitdrv::Advance(500);
+        std::string path = dir + "/connected.png";
+        if (kitdrv::Screenshot(MainKit(), path)) std::printf("screenshot %s\n", path.c_str());
+        std::fflush(stdout);
         bool onBattery = WaitFor([] {
             FrontEnd* fe = FrontEnd::Instance();
             return fe && (fe->GetStatusBits() & 0x1);
