@@ -199,6 +199,22 @@ TEST_F(RendezvousTest, AGreetingAlreadyWaitingEndsThePauseAtOnce) {
     for (Fifo* f : {&dc, &ac, &df, &af}) f->Close();
 }
 
+// A server may greet on the alert channel late, counting on the client's
+// second of pause: what the pause did not use goes to the alert read, so that
+// read ends when it would have after a whole second.
+TEST_F(RendezvousTest, TheAlertReadGetsWhatThePauseDidNotUse) {
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    Fifo dc(ch.dataPath.c_str(), 0666);
+    ASSERT_GE(dc.Open(), 0);
+    ASSERT_EQ(dc.Write("SERVER_CONNECTED"), 0);
+    ScopedFakeClock fake;
+    long long start = fake.clock.NowMs();
+    EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed);
+    EXPECT_EQ(fake.clock.NowMs() - start, 6000) << "no pause, then 1000 + 5000 ms for the alert greeting";
+    dc.Close();
+}
+
 TEST_F(RendezvousTest, TheTemporaryDirectoryIsMadeWithMode0744WhenMissing) {
     unsetenv("TMPDIR");
     mode_t old = umask(022);
