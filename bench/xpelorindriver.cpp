@@ -22,17 +22,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+// The first line of a /proc file. Plain stdio: a stream would bring in the
+// locale machinery, whose memory would count as the program's.
+std::string ProcLine(const char* path) {
+    char line[1024] = "";
+    if (FILE* f = std::fopen(path, "r")) {
+        if (!std::fgets(line, sizeof line, f)) line[0] = '\0';
+        std::fclose(f);
+    }
+    return line;
+}
+
 // Milliseconds since this process was started (its exec).
 long SinceExecMs() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = ProcLine("/proc/self/stat");
     size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
     // Field 22 (starttime) counts from field 3, which follows the ')'.
@@ -40,9 +49,7 @@ long SinceExecMs() {
     for (int field = 3; field < 22 && *p; ++p)
         if (*p == ' ') ++field;
     double start = std::strtod(p, nullptr) / sysconf(_SC_CLK_TCK);
-    std::ifstream up("/proc/uptime");
-    double now = 0;
-    up >> now;
+    double now = std::strtod(ProcLine("/proc/uptime").c_str(), nullptr);
     return static_cast<long>((now - start) * 1000);
 }
 
