@@ -5,7 +5,8 @@
 #  - xpelorin itself over TCP with discovery on (its chooser and password
 #    request answered by the kit's test driver): /usr/bin/time -v (peak RSS,
 #    CPU time) and the time from exec to the first live value painted;
-#  - xpelorin itself over the named pipes, ended after the same time:
+#  - xpelorin over the named pipes: the time to its first live values (the
+#    driver again), then xpelorin itself ended after the same time:
 #    /usr/bin/time -v.
 # Usage: bash bench/xpelorin_bench.sh [seconds]   (after a build in build/)
 set -eu
@@ -53,6 +54,8 @@ summary tcp.time
 
 echo "== xpelorin over the named pipes, ${seconds} s"
 printf '[ NetWork ]\n UseTCP = NO\n[ Server ]\n PasswordHash = %s\n' "$hash" >pelorin.ini
+"$root/build/bench/xpelorindriver" "$work" 0 >pipes.out
+grep first-values pipes.out | sed 's/^/  exec to /; s/$/ ms/'
 /usr/bin/time -v -o pipes.time "$root/build/client/app/xpelorin" &
 timed=$!
 sleep "$seconds"

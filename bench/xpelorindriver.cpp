@@ -3,9 +3,11 @@
 // for the main job and the measurements.
 //   xpelorindriver <screenshot dir> [<poll seconds> [<password>]]
 // It waits until the main window shows the UPS output voltage read from
-// the server (the first live values), prints "first-values <ms since exec>", writes
-// "<dir>/connected.png" and prints "screenshot <path>". With poll seconds it
-// then keeps polling that long and ends. Without, it waits up to 30 s for
+// the server (the first live values) and prints "first-values <ms since
+// exec>". With poll seconds (a measurement) it then keeps polling that long
+// and ends; it takes no screenshot then, since the image it reads from the
+// X server would count in the process's peak memory. Without, it writes
+// "<dir>/connected.png", prints "screenshot <path>", waits up to 30 s for
 // the status flags to show the UPS on battery (the caller scripts the
 // server), writes "<dir>/on-battery.png", prints its path and ends. The
 // exit status is 0 when everything was seen, 1 otherwise. With a password
@@ -20,17 +22,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
+// The first line of a /proc file. Plain stdio: a stream would bring in the
+// locale machinery, whose memory would count as the program's.
+std::string ProcLine(const char* path) {
+    char line[1024] = "";
+    if (FILE* f = std::fopen(path, "r")) {
+        if (!std::fgets(line, sizeof line, f)) line[0] = '\0';
+        std::fclose(f);
+    }
+    return line;
+}
+
 // Milliseconds since this process was started (its exec).
 long SinceExecMs() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = ProcLine("/proc/self/stat");
     size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
     // Field 22 (starttime) counts from field 3, which follows the ')'.
@@ -38,9 +49,7 @@ long SinceExecMs() {
     for (int field = 3; field < 22 && *p; ++p)
         if (*p == ' ') ++field;
     double start = std::strtod(p, nullptr) / sysconf(_SC_CLK_TCK);
-    std::ifstream up("/proc/uptime");
-    double now = 0;
-    up >> now;
+    double now = std::strtod(ProcLine("/proc/uptime").c_str(), nullptr);
     return static_cast<long>((now - start) * 1000);
 }
 
@@ -109,15 +118,16 @@ int main(int argc, char** argv) {
             return;
         }
         std::printf("first-values %ld\n", SinceExecMs());
-        kitdrv::Advance(500);
-        std::string path = dir + "/connected.png";
-        if (kitdrv::Screenshot(MainKit(), path)) std::printf("screenshot %s\n", path.c_str());
         std::fflush(stdout);
         if (pollSeconds >= 0) {
             kitdrv::Advance(pollSeconds * 1000);
             status = 0;
             return;
         }
+        kitdrv::Advance(500);
+        std::string path = dir + "/connected.png";
+        if (kitdrv::Screenshot(MainKit(), path)) std::printf("screenshot %s\n", path.c_str());
+        std::fflush(stdout);
         bool onBattery = WaitFor([] {
             FrontEnd* fe = FrontEnd::Instance();
             return fe && (fe->GetStatusBits() & 0x1);

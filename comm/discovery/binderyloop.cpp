@@ -46,6 +46,7 @@ UnixClientBinderyLoop::UnixClientBinderyLoop(UnixClientBindery* bindery) : binde
 
 int UnixClientBinderyLoop::Run() {
     if (!bindery_) return rc::NullArgument;
+    answered_ = 0;
     TransactionGroup group(txkind::Change);
     group.AddItem(new TransactionItem(txkind::Change, bindery::Query, nullptr));
     Protocol* protocol = bindery_->GetProtocol();
@@ -63,6 +64,7 @@ int UnixClientBinderyLoop::Run() {
         bindery_->SetDisabled(1);
     } else {
         int silent = 0;
+        bool quietAfterAnswer = false;
         int result = 0;
         int answers = 0;
         do {
@@ -76,11 +78,12 @@ int UnixClientBinderyLoop::Run() {
                 ++answers;
             } else if (received == rc::Timeout) {
                 ++silent;
+                quietAfterAnswer = answered_ > 0;
                 result = 0;
             } else {
                 result = received;
             }
-        } while (silent <= DiscoveryRetryLimit && result == 0 && answers < kMaxAnswersPerCycle);
+        } while (silent <= DiscoveryRetryLimit && !quietAfterAnswer && result == 0 && answers < kMaxAnswersPerCycle);
     }
     Age();
     DiscoveryRetryLimit = 0;
@@ -195,6 +198,7 @@ int UnixClientBinderyLoop::Merge(UnixBinderyEntry* entry) {
         if (!kept || !host || !kept->GetAddressText() || std::strcmp(kept->GetAddressText(), host) != 0) continue;
         // Only the address that first answered for a host speaks for it.
         if (kept->GetSource() != owned->GetSource()) return 0;
+        ++answered_;
         kept->Touch();
         if (owned->GetSalt() && (!kept->GetSalt() || std::strcmp(owned->GetSalt(), kept->GetSalt()) != 0))
             kept->SetSalt(owned->GetSalt());
@@ -208,6 +212,7 @@ int UnixClientBinderyLoop::Merge(UnixBinderyEntry* entry) {
     if (!owned->GetName()) return 0;
     UnixBinderyEntry* added = owned.release();
     entries->Append(added);
+    ++answered_;
     Event found(bindery::ServerFound, added->GetName());
     bindery_->Update(&found);
     return 0;

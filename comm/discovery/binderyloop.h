@@ -11,7 +11,11 @@ class UnixClientBindery;
 class UnixBinderyEntry;
 
 // Silent receive waits after which a cycle still listens: 3 for the first
-// cycle of the process, 0 from the end of every cycle on.
+// cycle of the process, 0 from the end of every cycle on. The first cycle
+// keeps listening that long only while no server has answered: answers come
+// in a burst after the query, so once one has come, a silent wait ends the
+// cycle as in every later one; a straggler waits in the socket for the next
+// cycle, 5 s on.
 extern int DiscoveryRetryLimit;
 
 class UnixClientBinderyLoop : public Threadable {
@@ -55,6 +59,8 @@ public:
     // text); 0, or 119 without bindery, list or entry. The entry is always
     // taken over.
     int Merge(UnixBinderyEntry* entry);
+    // Servers added or touched by Merge since the current cycle began.
+    int GetAnswered() const { return answered_; }
     // Removes, with event 7026, every entry older than 30 seconds.
     void Age();
 
@@ -63,4 +69,5 @@ public:
 private:
     UnixClientBindery* bindery_;
     int port_;
+    int answered_ = 0;
 };

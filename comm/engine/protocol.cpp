@@ -1,6 +1,6 @@
 #include "comm/engine/protocol.h"
 
-Protocol::Protocol() : table_(kTableSize) {}
+Protocol::Protocol() = default;
 
 Protocol::~Protocol() { ClearTable(); }
 
@@ -19,8 +19,8 @@ int Protocol::IsPollable(int code) const {
 }
 
 PollParam* Protocol::GetDescriptor(int code) const {
-    if (code < 0 || code >= kTableSize) return nullptr;
-    return table_[code].get();
+    auto slot = table_.find(code);
+    return slot == table_.end() ? nullptr : slot->second.get();
 }
 
 int Protocol::SetDescriptor(PollParam* descriptor) {
@@ -33,11 +33,11 @@ int Protocol::SetDescriptor(PollParam* descriptor) {
 }
 
 void Protocol::DeleteDescriptor(int code) {
-    if (code >= 0 && code < kTableSize) table_[code].reset();
+    table_.erase(code);
 }
 
 void Protocol::ClearTable() {
-    for (auto& slot : table_) slot.reset();
+    table_.clear();
 }
 
 TransactionItem* Protocol::FindCurrentItem(int code) const { return current_ ? current_->FindItem(code) : nullptr; }

@@ -8,8 +8,8 @@
 #include "comm/request/transact.h"
 #include "foundation/list.h"
 
+#include <map>
 #include <memory>
-#include <vector>
 
 class Protocol {
 public:
@@ -58,7 +58,9 @@ protected:
     TransactionItem* FindCurrentItem(int code) const;
 
 private:
-    std::vector<std::unique_ptr<PollParam>> table_;
+    // Only the codes that have a descriptor take room: a table holds a few
+    // hundred of the 10000 codes, and every client keeps two tables.
+    std::map<int, std::unique_ptr<PollParam>> table_;
     TransactionGroup* current_ = nullptr;
 };
 

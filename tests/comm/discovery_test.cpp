@@ -408,6 +408,55 @@ TEST_F(AnswerTest, ACycleGoesOnListeningAfterAnAnswerItIgnores) {
     EXPECT_STREQ(FirstEntry()->GetAddressText(), "beta");
 }
 
+// The first cycle of the process listens through four silent waits for the
+// first answer; once a server has answered, the next silent wait ends it.
+TEST_F(AnswerTest, TheFirstCycleEndsAtTheFirstSilenceAfterAServerAnswered) {
+    struct {
+        const char* name;
+        std::vector<std::string> answers;
+        long long waitedMs;
+        int entries;
+    } cases[] = {
+        {"no answer", {}, 800, 0},
+        {"only an answer it ignores", {Answer("alpha", {{210, "0"}}, 2010)}, 800, 0},
+        {"one server", {Answer("alpha", {{210, "0"}})}, 200, 1},
+        {"every server of the burst",
+         {Answer("alpha", {{210, "0"}}), Answer("beta", {{210, "1"}}), Answer("alpha", {{210, "0"}}),
+          Answer("gamma", {{210, "0"}})},
+         200, 3},
+    };
+    ScopedFakeClock fake;
+    ASSERT_EQ(Bindery().Start(), 0);
+    Threadable* task = Bindery().GetTask()->GetTask();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bindery().GetEntryList()->ClearAndDelete();
+        DiscoveryRetryLimit = 3; // as when the program starts
+        for (const auto& a : c.answers) SendToClient(a);
+        long long before = fake.clock.NowMs();
+        task->Run();
+        EXPECT_EQ(fake.clock.NowMs() - before, c.waitedMs);
+        EXPECT_EQ(EntryCount(), c.entries);
+        EXPECT_EQ(DiscoveryRetryLimit, 0);
+    }
+}
+
+TEST_F(AnswerTest, AnAnswerAfterTheCycleEndedCountsInTheNextCycle) {
+    ScopedFakeClock fake;
+    ASSERT_EQ(Bindery().Start(), 0);
+    Threadable* task = Bindery().GetTask()->GetTask();
+    DiscoveryRetryLimit = 3;
+    SendToClient(Answer("alpha", {{210, "0"}}));
+    task->Run();
+    ASSERT_EQ(EntryCount(), 1);
+    SendToClient(Answer("beta", {{210, "0"}})); // a straggler
+    fake.clock.Advance(5);
+    task->Run();
+    EXPECT_EQ(EntryCount(), 2);
+    using E = std::pair<int, std::string>;
+    EXPECT_EQ(recorder.events.back(), E(7025, "  beta (Unknown UPS Model On Line)"));
+}
+
 TEST_F(AnswerTest, AnAnswerOf256BytesOrMoreIsRefusedAndEndsTheCyclesListening) {
     ScopedFakeClock fake;
     ASSERT_EQ(Bindery().Start(), 0);
