@@ -1,6 +1,15 @@
 #include "client/app/dialogopener.h"
 
 #include "client/app/frontend.h"
+#include "client/dialogs/dialogownerlink.h"
+#include "client/dialogs/eventactions.h"
+#include "client/dialogs/gaugel.h"
+#include "client/dialogs/initshutdown.h"
+#include "client/dialogs/powerfail.h"
+#include "client/dialogs/shutdownsched.h"
+#include "client/dialogs/upschar.h"
+#include "client/dialogs/upstests.h"
+#include "client/dialogs/users.h"
 #include "client/resources.h"
 #include "comm/discovery/binderyentry.h"
 #include "comm/discovery/serverlist.h"
@@ -108,6 +117,13 @@ long ServerHandler(WINDOW dlg, EVENT* event) {
 
 const long kDialogMask = 0x8847f;
 
+// A settings dialog with the FrontEnd as its owner: made, run, deleted.
+template <class Dialog, class... Rest> int RunDialog(FrontEnd* owner, int resId, Rest... rest) {
+    DialogOwnerLink<FrontEnd> link(owner);
+    Dialog dialog(&link, resId, rest...);
+    return dialog.Run();
+}
+
 } // namespace
 
 int DialogOpener::Open(FrontEnd* owner, int resId, const Args& args) {
@@ -120,6 +136,22 @@ int DialogOpener::Open(FrontEnd* owner, int resId, const Args& args) {
     case res::SelectServer:
         xvt_dlg_create_res(W_MODAL, resId, kDialogMask, ServerHandler, owner);
         return 0;
+    case res::PowerFailParam:
+        return RunDialog<XVTPowerFailParamDialog>(owner, resId);
+    case res::ShutdownSchedule:
+        return RunDialog<XVTShutdownScheduleDialog>(owner, resId);
+    case res::UpsChar:
+        return RunDialog<XVTUPSCharDialog>(owner, resId);
+    case res::UpsTests:
+        return RunDialog<XVTUPSTestsDialog>(owner, resId);
+    case res::InitShutdown:
+        return RunDialog<XVTInitShutdownDialog>(owner, resId);
+    case res::Gaugel:
+        return RunDialog<XVTGaugelDialog>(owner, resId);
+    case res::EventActions:
+        return RunDialog<XVTEventActionsDialog>(owner, resId, nullptr, nullptr);
+    case res::Users:
+        return RunDialog<XVTUsersDialog>(owner, resId, nullptr, nullptr);
     default:
         // The settings dialogues, the log viewers and the about box join
         // here as they come.
