@@ -29,4 +29,5 @@ endif()
 # event-actions editor, on the same harness.
 pelorin_add_test(test_client_settings_dialogs LABEL client
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/upssettings_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/editors_test.cpp
   LIBS client_dialogs server comm kit_headless client_resources)
