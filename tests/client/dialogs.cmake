@@ -30,4 +30,5 @@ endif()
 pelorin_add_test(test_client_settings_dialogs LABEL client
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/upssettings_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/editors_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/eventactions_test.cpp
   LIBS client_dialogs server comm kit_headless client_resources)
