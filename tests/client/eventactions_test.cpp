@@ -311,3 +311,23 @@ TEST_F(EventActionsTest, AGroupTooLongForOneRequestIsRefusedWholeAndTheEditorSta
     EXPECT_TRUE(Sent(txkind::Change).empty());
     EXPECT_EQ(Event(1, 10006), "");
 }
+
+TEST_F(EventActionsTest, ALinkLostWhileOpenClosesCleanlyAndChangesNothing) {
+    RunEditor([&](WINDOW dlg, XVTEventActionsDialog&) {
+        kitdrv::OnDialog(res::AdminNotify, [&](WINDOW settings) {
+            silent = true;
+            kitdrv::Type(Ctl(settings, 15), "lost");
+            kitdrv::Click(Ctl(settings, 1));
+            EXPECT_FALSE(kitdrv::Exists(settings));
+        });
+        kitdrv::Click(Ctl(dlg, kA + 1));
+        EXPECT_EQ(Subscribers(10004), 0);
+        // Another event cannot be read now: its boxes show no action.
+        kitdrv::ListClick(Ctl(dlg, 4), 2);
+        EXPECT_FALSE(kitdrv::Checked(Ctl(dlg, kL)));
+        kitdrv::Click(Ctl(dlg, 1));
+        EXPECT_FALSE(kitdrv::Exists(dlg));
+    });
+    EXPECT_EQ(Event(1, 10006), "");
+    EXPECT_EQ(Event(1, 10002), "LA");
+}
