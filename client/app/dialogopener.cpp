@@ -1,13 +1,20 @@
 #include "client/app/dialogopener.h"
 
 #include "client/app/frontend.h"
+#include "client/dialogs/aboutbox.h"
+#include "client/dialogs/aiocomm.h"
+#include "client/dialogs/configlog.h"
+#include "client/dialogs/datalogdlg.h"
 #include "client/dialogs/dialogownerlink.h"
 #include "client/dialogs/eventactions.h"
+#include "client/dialogs/eventlogdlg.h"
 #include "client/dialogs/gaugel.h"
 #include "client/dialogs/initshutdown.h"
 #include "client/dialogs/powerfail.h"
+#include "client/dialogs/screenchar.h"
 #include "client/dialogs/shutdownsched.h"
 #include "client/dialogs/upschar.h"
+#include "client/dialogs/upscomm.h"
 #include "client/dialogs/upstests.h"
 #include "client/dialogs/users.h"
 #include "client/resources.h"
@@ -136,6 +143,23 @@ int DialogOpener::Open(FrontEnd* owner, int resId, const Args& args) {
     case res::SelectServer:
         xvt_dlg_create_res(W_MODAL, resId, kDialogMask, ServerHandler, owner);
         return 0;
+    case res::ConfigLog:
+        // Opened from the event-actions editor it edits that editor's
+        // pending group; any other parent counts as none.
+        return RunDialog<XVTConfigLogDialog>(owner, resId, args.pending,
+                                             dynamic_cast<XVTListBasedDialog*>(args.parent));
+    case res::ScreenChar:
+        return RunDialog<XVTScreenCharDialog>(owner, resId);
+    case res::UpsComm:
+        return RunDialog<XVTUpsCommDialog>(owner, resId);
+    case res::AIOComm:
+        return RunDialog<XVTAIOCommDialog>(owner, resId);
+    case res::AboutBox:
+        return RunDialog<XVTAboutBox>(owner, resId);
+    case res::EventLog:
+        return RunDialog<XVTEventLogDialog>(owner, resId);
+    case res::DataLog:
+        return RunDialog<XVTDataLogDialog>(owner, resId);
     case res::PowerFailParam:
         return RunDialog<XVTPowerFailParamDialog>(owner, resId);
     case res::ShutdownSchedule:
