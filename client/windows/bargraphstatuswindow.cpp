@@ -18,6 +18,15 @@ constexpr int kFamilyNone = 0;
 constexpr int kFamilyQ = 7015;
 constexpr int kFamilyBasic = 7016;
 
+// Whole number toward zero, within what an int holds.
+int ClampToInt(double d) {
+    if (d >= 2147483647.0)
+        return 2147483647;
+    if (d <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(d);
+}
+
 } // namespace
 
 BarGraphStatusWindow::BarGraphStatusWindow(QorWindow* parent, const QorRect& rect,
@@ -191,8 +200,8 @@ void BarGraphStatusWindow::SetColumnOneType(const char* text) {
             cells[0] = '\0';
         int n = atoi(cells);
         char hi[kItoaSize], lo[kItoaSize];
-        itoa(static_cast<int>(n * 1.5), hi, sizeof hi, 10);
-        itoa(static_cast<int>(n / 1.5), lo, sizeof lo, 10);
+        itoa(ClampToInt(n * 1.5), hi, sizeof hi, 10);
+        itoa(ClampToInt(n / 1.5), lo, sizeof lo, 10);
         g->SetFormatter(nullptr, 7);
         g->SetTitle("Batt Volts");
         g->SetMaximum(hi);

@@ -66,7 +66,7 @@ int QorBarGraphWindow::ScaleLeft() const { return client_.left + 4 * GetCharWidt
 double QorBarGraphWindow::Range() const {
     // An empty or upside-down scale shows no value at all, and divides
     // nothing by zero.
-    int r = maximum_ - minimum_;
+    double r = static_cast<double>(maximum_) - minimum_;
     return r > 0 ? r : 0.0;
 }
 
@@ -295,12 +295,13 @@ void QorBarGraphWindow::DrawScaleLabels() {
     const int lh = GetLineHeight();
     const int h = client_.bottom - client_.top;
     const int H = h - Trunc(2.5 * lh);
-    const int range = static_cast<int>(Range());
+    const long long range = static_cast<long long>(Range());
     const int half = (lh - GetDescent()) / 2;
     for (int k = 0; k <= 5; ++k) {
         int bottom = client_.bottom - Trunc((H + half) * k / 5.0);
         QorRect r{bottom - lh, client_.left, bottom, client_.left + 3 * GetCharWidth()};
-        std::string text = Number(k < 5 ? minimum_ + k * (range / 5) : maximum_);
+        long long label = k < 5 ? minimum_ + k * (range / 5) : maximum_;
+        std::string text = std::to_string(label);
         DrawText(text.c_str(), r, GetColor(qorcolor::Label), textalign::Right, 0);
     }
 }

@@ -303,3 +303,45 @@ TEST(BridgeWindow, CloseBoxEndsTheApplication) {
     });
     EXPECT_TRUE(ended);
 }
+
+TEST(BridgeWindow, HostileValuesForEveryCodeNeitherCrashNorOverrun) {
+    const std::string huge(10000, '7');
+    const std::string longLines = std::string(500, 'a') + "\n" + std::string(500, 'b') + "\n";
+    const char* hostile[] = {"",           "9999",         "0000000",        "-99999999999999999999",
+                             "1e400",      "-1e400",       "nan",            "inf",
+                             "\xff\xfe\xb0", "%s%n%x",     "\n\n\n",         "12/34/5678",
+                             "99/99/9999", "1/1/1",        "00/00/0000",     "2147483648",
+                             "-2147483649", "0x7fffffff", "1,2,3",          huge.c_str(),
+                             longLines.c_str()};
+    RunApp([&] {
+        TestOwner owner;
+        owner.values.text[1101] = "YES";
+        auto w = OpenMain(owner);
+        Connect(owner, "SMART", "7018");
+        std::vector<int> codes = owner.registered;
+        for (const char* v : hostile) {
+            // The answers to the windows' own reads are hostile too.
+            for (int code : {4, 5, 78, 107, 2022, 1010, 1011, 1012, 1013})
+                owner.values.text[code] = v;
+            for (int code : codes)
+                owner.Publish(code, v);
+            owner.Publish(210, nullptr);   // an event without a value
+            owner.Publish(7021, v);
+            owner.Publish(7020, v);
+            owner.Publish(207, "302");
+            owner.Publish(7008, v);
+            w->Invalidate();
+            kitdrv::Flush();
+            const char* status = w->GetServerPane()->GetStatusField()->GetValueText();
+            ASSERT_NE(status, nullptr);
+            EXPECT_LE(std::strlen(status), 15u);
+            for (int i = 1; i <= 3; ++i) {
+                const char* g = w->GetBarGraphPane()->GetGraph(i)->GetValueText();
+                EXPECT_TRUE(!g || std::strlen(g) < 128);
+            }
+        }
+        owner.Publish(207, "381");
+        kitdrv::Flush();
+        EXPECT_STREQ(w->GetServerPane()->GetStatusField()->GetValueText(), "No Server");
+    });
+}

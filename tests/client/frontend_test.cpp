@@ -433,3 +433,56 @@ TEST(HelpPage, ProductDirectoryPiecesJoined) {
     EXPECT_EQ(HelpLauncher::PagePath("/"), "/help/intro.htm");
     EXPECT_EQ(HelpLauncher::PagePath("rel/dir"), "/rel/dir/help/intro.htm");
 }
+
+TEST_F(AppTest, ColoursComeFromTheSettings) {
+    ini += "[ UserInterface ]\n INDICATORCOLOR = 300,20,5\n BORDERCOLOR = lightgray\n TICKCOLOR = Purple\n";
+    dir.Write("pelorin.ini", ini);
+    Step([&] {
+        EXPECT_EQ(Fe()->GetColor(0), 0x2c1405u);
+        EXPECT_EQ(Fe()->GetColor(1), 0xac0c0c0u);
+        EXPECT_EQ(Fe()->GetColor(2), 0x1ff0000u);
+        EXPECT_EQ(Fe()->GetColor(3), 0x200ff00u);   // the default Green
+        EXPECT_EQ(Fe()->GetColor(11), 0xbffffffu);  // the default White
+        EXPECT_EQ(Fe()->GetColor(15), 0x1ff0000u);  // outside the table
+        EXPECT_EQ(Fe()->GetColor(-1), 0x1ff0000u);
+    });
+    Run();
+}
+
+TEST_F(AppTest, ConnectedWithTheUpsLostAnnouncesIt) {
+    Watcher watcher;
+    link.server.Model().SetLinkState(301);
+    Step([&] {
+        Fe()->Register(207, &watcher);
+        Fe()->Register(7008, &watcher);
+        Event connected(7008, "upshost");
+        connected.AddExtra(4, "RX 1400");
+        Fe()->Update(&connected);
+        EXPECT_EQ(watcher.Count(7008), 1);
+        EXPECT_EQ(watcher.Last(207), "301");
+        EXPECT_TRUE(Fe()->IsConnected());
+        EXPECT_FALSE(Enabled(1058));
+        Fe()->Unregister(207, &watcher);
+        Fe()->Unregister(7008, &watcher);
+    });
+    Run();
+}
+
+TEST_F(AppTest, FirstValuesThatGoUnansweredBlankTheirFields) {
+    Watcher watcher;
+    Step([&] {
+        Fe()->Register(17, &watcher);
+        Fe()->Register(10004, &watcher);   // stays local: never asked for
+        link.requests.clear();
+        link.silent = true;
+        EXPECT_EQ(Fe()->RequestAllAttributes(), 0);
+        ASSERT_EQ(link.requests.size(), 1u);
+        EXPECT_EQ(link.requests[0].find("|10004~"), std::string::npos);
+        EXPECT_EQ(watcher.Last(17), "");
+        EXPECT_EQ(watcher.Count(10004), 0);
+        link.silent = false;
+        Fe()->Unregister(17, &watcher);
+        Fe()->Unregister(10004, &watcher);
+    });
+    Run();
+}

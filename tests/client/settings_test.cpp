@@ -356,6 +356,10 @@ TEST_F(DialogTest, PortHardwareShowsTypesByNameAndSendsTheirNumbers) {
         kitdrv::Type(Ctl(dlg, 7), "8");
         kitdrv::Click(Ctl(dlg, 1));
     });
+    auto gets = owner.OfKind(txkind::Get);
+    ASSERT_EQ(gets.size(), 3u); // hardware choices, speeds, then the values
+    EXPECT_EQ(gets[0].Codes(), (std::vector<int>{2029}));
+    EXPECT_EQ(gets[2].Codes(), (std::vector<int>{2022, 2028, 2030, 2031, 9014, 9011, 9013, 9012, 9001, 9016}));
     auto sets = owner.OfKind(txkind::Set);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(sets[0].Codes(), (std::vector<int>{2022, 9014, 9011, 2031}));
@@ -478,4 +482,22 @@ TEST_F(DialogTest, CancelAfterEditsSendsAndWritesNothingInAnySettingsDialog) {
         EXPECT_TRUE(owner.events.empty()) << c.res;
         EXPECT_TRUE(reports.empty()) << c.res;
     }
+}
+
+TEST_F(DialogTest, LogSettingsWithAPendingGroupButNoParentSendThatGroupOnOk) {
+    owner.locals[107] = "7017";
+    TransactionGroup pending(txkind::Change);
+    auto* item = new TransactionItem(txkind::Change, 20003, "");
+    item->AddAttribute(10002, "Yes");
+    pending.AddItem(item);
+    XVTConfigLogDialog dialog(&owner, res::ConfigLog, &pending, nullptr);
+    RunDialog(dialog, [&](WINDOW dlg) {
+        // Nothing matches without a parent: the owner answers each code.
+        EXPECT_EQ(kitdrv::Title(Ctl(dlg, 14)), "pelorin.log");
+        kitdrv::Click(Ctl(dlg, 1));
+    });
+    EXPECT_TRUE(owner.OfKind(txkind::Set).empty());
+    auto changes = owner.OfKind(txkind::Change);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Codes(), (std::vector<int>{20003}));
 }
