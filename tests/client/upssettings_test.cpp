@@ -203,6 +203,7 @@ TEST_F(UpsSettingsTest, ScheduleChecksEnabledTimesAndTheDelayThenTellsTheServer)
 
 TEST_F(UpsSettingsTest, ScheduleOfAUpsThatCannotBeProgrammedForcesTheTurnOffDelay) {
     Family("7017", "NO");
+    owner.core.Model().SetValue(8009, "23:00");
     XVTShutdownScheduleDialog dialog(&owner, res::ShutdownSchedule);
     RunDialog(dialog, [&](WINDOW dlg) {
         EXPECT_FALSE(kitdrv::IsEnabled(Ctl(dlg, 39)));
