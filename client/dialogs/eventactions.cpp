@@ -18,6 +18,7 @@
 #include "foundation/configmgr.h"
 #include "foundation/globals.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -337,11 +338,17 @@ long XVTEventActionsDialog::HandleEvent(WINDOW win, EVENT* ev) {
         std::vector<char> events(kEventListRoom, '\0');
         if (GetOwner()) GetOwner()->Get(EventList, events.data(), events.size());
         for (const std::string& number : dlgtext::Split(events.data())) {
+            // An event number the server sent is taken only when it is all
+            // digits and leaves room for its object id.
+            if (number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            long n = std::strtol(number.c_str(), nullptr, 10);
+            if (n > INT_MAX - EventObjectBase) continue;
             char name[kValueRoom] = "Unknown";
             if (gConfigManager)
                 gConfigManager->GetByKey("DuctraEventNames", number.c_str(), name, sizeof name);
             char object[16];
-            std::snprintf(object, sizeof object, "%d", EventObjectBase + std::atoi(number.c_str()));
+            std::snprintf(object, sizeof object, "%d", EventObjectBase + static_cast<int>(n));
             list_->AddPair(object, name);
             list_->AddItem(object, 0);
         }

@@ -182,8 +182,7 @@ void XVTPagerServicesDialog::SetSavedTexts() {
 
 int XVTPagerServicesDialog::AddService(const char* name) {
     if (!name) return rc::NullArgument;
-    for (QorListObj* e = list_->FirstItem(); e; e = list_->NextItem())
-        if (dlgtext::SameText(e->GetText(), name)) return rc::AlreadyExists;
+    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
     list_->AddItem(name, 0);
     list_->SelectLast();
     Set(PagerServiceName, name);
@@ -197,8 +196,7 @@ int XVTPagerServicesDialog::RenameService(const char* name) {
     std::string selected;
     bool has = Selected(selected);
     if (has && selected == name) return rc::Ok;
-    for (QorListObj* e = list_->FirstItem(); e; e = list_->NextItem())
-        if (dlgtext::SameText(e->GetText(), name)) return rc::AlreadyExists;
+    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
     if (!has) return rc::Ok;
     int result = Set(RenamePagerService, name);
     if (result != rc::Ok) return result;
@@ -231,7 +229,7 @@ long XVTPagerServicesDialog::HandleEvent(WINDOW win, EVENT* ev) {
         if (GetOwner()) GetOwner()->Get(PagerServiceList, services, sizeof services);
         if (!dlgtext::SameText(services, "no"))
             for (const std::string& name : dlgtext::Split(services))
-                list_->AddItem(name.c_str(), 0);
+                if (!pendingedit::Listed(list_, name.c_str())) list_->AddItem(name.c_str(), 0);
         list_->SelectFirst();
         name_ = new XVTFilteredControl(this, 4, PagerServiceName, CtlServerValue, nullptr,
                                        ",[]\n=", 40);

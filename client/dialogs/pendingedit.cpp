@@ -84,6 +84,13 @@ std::string JoinEntries(QorListBoxControl* list, size_t room) {
     return joined;
 }
 
+bool Listed(QorListBoxControl* list, const char* name) {
+    if (!list || !name) return false;
+    for (QorListObj* e = list->FirstItem(); e; e = list->NextItem())
+        if (dlgtext::SameText(e->GetText(), name)) return true;
+    return false;
+}
+
 bool SelectedValue(QorListBoxControl* list, std::string& out) {
     QorListObj* entry = list ? list->GetSelectedItem() : nullptr;
     if (!entry) return false;

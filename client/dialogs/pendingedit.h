@@ -29,6 +29,8 @@ TransactionItem* CloneItem(TransactionItem* item);
 // The entries' values joined with ","; an entry that would make the text
 // longer than `room` characters is left out, and so are all after it.
 std::string JoinEntries(QorListBoxControl* list, size_t room);
+// True when an entry's value equals the name without regard to case.
+bool Listed(QorListBoxControl* list, const char* name);
 // The value of the selected entry, found by its position in the list (two
 // entries may show the same text); false when none is selected.
 bool SelectedValue(QorListBoxControl* list, std::string& out);

@@ -203,8 +203,7 @@ void XVTUsersDialog::UpdateButtons() {
 
 int XVTUsersDialog::AddUser(const char* name) {
     if (!name) return rc::NullArgument;
-    for (QorListObj* e = list_->FirstItem(); e; e = list_->NextItem())
-        if (dlgtext::SameText(e->GetText(), name)) return rc::AlreadyExists;
+    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
     list_->AddItem(name, 0);
     list_->SelectLast();
     std::string notice = DefaultNoticeName(name);
@@ -241,8 +240,7 @@ int XVTUsersDialog::RenameUser(const char* name) {
     std::string selected;
     bool has = Selected(selected);
     if (has && selected == name) return rc::Ok;
-    for (QorListObj* e = list_->FirstItem(); e; e = list_->NextItem())
-        if (dlgtext::SameText(e->GetText(), name)) return rc::AlreadyExists;
+    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
     if (!has) return rc::Ok;
     int result = Set(RenameUserCode, name);
     if (result != rc::Ok) return result;
@@ -320,8 +318,10 @@ long XVTUsersDialog::HandleEvent(WINDOW win, EVENT* ev) {
         list_ = new QorListBoxControl(this, 6, UserList, CtlServerValue);
         std::vector<char> users(kListRoom + 1, '\0');
         if (GetOwner()) GetOwner()->Get(UserList, users.data(), users.size());
+        // Names are keys without regard to case: a second spelling of a
+        // listed name would share its pending changes, so it is left out.
         for (const std::string& name : dlgtext::Split(users.data()))
-            list_->AddItem(name.c_str(), 0);
+            if (!pendingedit::Listed(list_, name.c_str())) list_->AddItem(name.c_str(), 0);
         list_->SelectFirst();
         name_ = new XVTFilteredControl(this, 7, UserName, CtlServerValue, nullptr, ",[]\n=", 30);
         notices_ = new XVTCheckBoxControl(this, 11, 6002, CtlServerValue);

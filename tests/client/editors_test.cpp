@@ -347,3 +347,17 @@ TEST_F(UsersTest, TheServicesEditorOpenedFromTheUsersEditorRefreshesItsChoices) 
     EXPECT_EQ(owner.core.Model().Services().List(), "Pager Co");
     EXPECT_EQ(UserValue("root", 6007), "Pager Co");
 }
+
+TEST_F(UsersTest, ASecondSpellingOfANameFromTheServerIsLeftOut) {
+    owner.locals[10003] = "ann,ANN,bob,,Bob";
+    owner.locals[6010] = "A,a,B";
+    RunUsers([&](WINDOW dlg) {
+        EXPECT_EQ(ListItems(Ctl(dlg, 6)), (std::vector<std::string>{"ann", "bob"}));
+        kitdrv::Click(Ctl(dlg, 2));
+    });
+    XVTPagerServicesDialog services(&owner, res::PagerServices, nullptr, nullptr);
+    RunDialog(services, [&](WINDOW dlg) {
+        EXPECT_EQ(ListItems(Ctl(dlg, 3)), (std::vector<std::string>{"A", "B"}));
+        kitdrv::Click(Ctl(dlg, 2));
+    });
+}

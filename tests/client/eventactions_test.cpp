@@ -331,3 +331,17 @@ TEST_F(EventActionsTest, ALinkLostWhileOpenClosesCleanlyAndChangesNothing) {
     EXPECT_EQ(Event(1, 10006), "");
     EXPECT_EQ(Event(1, 10002), "LA");
 }
+
+TEST_F(EventActionsTest, AnEventListOfGarbageShowsOnlyWholeEventNumbers) {
+    owner.locals[10001] = "1,,abc,-3,2x,99999999999,2147483647,2147463647,2147463648,3";
+    RunEditor([&](WINDOW dlg, XVTEventActionsDialog& editor) {
+        EXPECT_EQ(ListItems(Ctl(dlg, 4)),
+                  (std::vector<std::string>{"Power failed", "NoDefault", "Battery low"}));
+        kitdrv::ListClick(Ctl(dlg, 4), 1);
+        EXPECT_EQ(editor.SelectedObject(), 2147483647);
+        kitdrv::ListClick(Ctl(dlg, 4), 2);
+        EXPECT_EQ(editor.SelectedObject(), 20003);
+        EXPECT_TRUE(kitdrv::Checked(Ctl(dlg, kU)));
+        kitdrv::Click(Ctl(dlg, 2));
+    });
+}
