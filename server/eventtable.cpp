@@ -26,6 +26,7 @@ EventTable::EventTable() {
         auto& values = events_[r.event];
         values[kActions] = r.actions;
         values[kDefaultActions] = r.actions;
+        values[kNotifyTypes] = "All,Domain,Some";
     }
 }
 

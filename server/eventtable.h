@@ -16,6 +16,9 @@ public:
     static constexpr int kLastCode = 10099;
     static constexpr int kActions = 10002;
     static constexpr int kDefaultActions = 10040;
+    // Whom the user-notify action may reach: all users, the domain's, or
+    // some chosen ones.
+    static constexpr int kNotifyTypes = 10010;
     // Lists of users to choose from, read as settings of an event.
     static constexpr int kNotifyUsers = 10004;
     static constexpr int kPagerUsers = 10020;

@@ -24,3 +24,20 @@ if(TARGET kit_motif AND TARGET pelorin-server AND TARGET client_app)
     CLIENT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(test_client_dialogs_e2e pelorin-server)
 endif()
+
+# The UPS settings dialogs, the users and pager-services editors and the
+# event-actions editor, on the same harness.
+pelorin_add_test(test_client_settings_dialogs LABEL client
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/upssettings_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/editors_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/eventactions_test.cpp
+  LIBS client_dialogs server comm kit_headless client_resources)
+if(TARGET kit_motif AND TARGET pelorin-server AND TARGET client_app)
+  pelorin_add_test(test_client_settings_dialogs_e2e LABEL client NETNS DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_dialogs_e2e_test.cpp
+    LIBS client_app client_windows client_dialogs kit_motif comm)
+  target_compile_definitions(test_client_settings_dialogs_e2e PRIVATE
+    PELORIN_SERVER_PATH="$<TARGET_FILE:pelorin-server>"
+    CLIENT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(test_client_settings_dialogs_e2e pelorin-server)
+endif()
