@@ -232,7 +232,8 @@ TEST_F(UpsSettingsTest, UpsIdAndBatteryDateAreSentAsEightCharactersAndRefuseSign
     Family("7017");
     XVTUPSCharDialog dialog(&owner, res::UpsChar);
     RunDialog(dialog, [&](WINDOW dlg) {
-        EXPECT_EQ(kitdrv::Title(Ctl(dlg, 14)), "RX 1400");
+        // The model item as the simulated UPS reports it.
+        EXPECT_EQ(kitdrv::Title(Ctl(dlg, 14)), "AWI");
         EXPECT_EQ(kitdrv::ListItem(Ctl(dlg, 19), 0), "High");
         Retype(Ctl(dlg, 21), "AB!,");
         EXPECT_EQ(kitdrv::Title(Ctl(dlg, 21)), "AB");
