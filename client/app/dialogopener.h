@@ -1,8 +1,6 @@
 // Opens the modal dialogues of the menu and of the connect dialogue: each
 // is created with the FrontEnd as owner and its resource id, run, and
-// deleted when it returns. Dialogues whose classes are not part of the
-// client yet open nothing; the password request and the server chooser
-// have bare forms here until then.
+// deleted when it returns.
 #pragma once
 
 class FrontEnd;
