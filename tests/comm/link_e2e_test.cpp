@@ -227,12 +227,9 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
 
 namespace {
 
-// Two pipe clients on one host share the server's request pipe, so the
-// stand-in server answers the newest client only: an older client's request
-// is answered into the newer client's pipe. The newer must drop that reply
-// (it answers no request of its own) rather than publish it as fresh: here
-// it would put 210=0 back right after the alert said 210=1. The older hears
-// nothing and loses its link.
+// Two pipe clients on one host: each is answered on its own pipes. The
+// older's answer never reaches the newer (which would put 210=0 back right
+// after the alert said 210=1), and the older gets it.
 TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     StartClient("No");
     server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
@@ -251,7 +248,7 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
         (void)!write(fromOlder[1], &c, 1);
         if (c != 'c' || read(toOlder[0], &c, 1) != 1) _exit(100);
         char value[64] = "";
-        // Asks for an item the newer does not poll; the answer goes astray.
+        // Asks for an item the newer does not poll.
         _exit(client.Get(kBatteryPacks, value, sizeof value));
     }
     close(toOlder[0]);
@@ -269,8 +266,7 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     controller_->StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
 
-    // The older asks; its answer lands in the newer's pipe before the power
-    // fails.
+    // The older asks just before the power fails.
     ASSERT_EQ(write(toOlder[1], "g", 1), 1);
     ClockSleepMs(500);
     EXPECT_EQ(server_->Command("state onbattery"), "ok");
@@ -286,12 +282,11 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     EXPECT_EQ(values0, 0) << "the older client's reply was published as the newer's";
     EXPECT_EQ(watcher.Count(207, "381"), 0);
 
-    // What the stand-in server does with the older: it hears no answer and
-    // loses its link (34 from its Get).
+    // The older is served as well.
     int status = 0;
     ASSERT_EQ(waitpid(older, &status, 0), older);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), rc::DeviceBusy);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     close(toOlder[1]);
     close(fromOlder[0]);
 }
