@@ -292,3 +292,187 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
 }
 
 } // namespace
+
+namespace {
+
+// Several pipe clients on one host, each a process of its own with the
+// real client link, against the real server program.
+// What one client asks again and again: an item with a value no other
+// client's item has, so an answer meant for another shows.
+struct Ask {
+    int code;
+    const char* value;
+};
+const Ask kAsks[] = {{4001, "pelorin.dat"}, {5002, "pelorin.log"}, {9014, "Tone"}};
+
+class PipeClientsTest : public PipeLinkTest {
+protected:
+    struct Client {
+        pid_t pid = -1;
+        int to = -1, from = -1;
+    };
+    enum Verdict {
+        kServed = 0,
+        kNoConnection = 10,
+        kWrongValue = 20,
+        kFailedGet = 21,
+        kTooFewAnswers = 22,
+        kNoAlert = 23,
+        kNoGo = 24,
+    };
+    static constexpr const char* kAlertText = "pipe alert for all";
+
+    void TearDown() override {
+        for (Client& c : clients_) Reap(c, SIGKILL);
+        PipeLinkTest::TearDown();
+    }
+
+    // Starts one client: it connects (trying again when its rendezvous was
+    // refused), says so, and waits for its orders: "g" asks for its item
+    // for askMs while it polls, then waits for the alert; "q" leaves.
+    Client& Spawn(Ask ask, int askMs) {
+        int to[2], from[2];
+        EXPECT_EQ(pipe2(to, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(from, O_CLOEXEC), 0);
+        fflush(stdout);
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) _exit(RunClient(ask, askMs, to[0], from[1]));
+        close(to[0]);
+        close(from[1]);
+        clients_.push_back(Client{pid, to[1], from[0]});
+        return clients_.back();
+    }
+    // 'c' once the client is connected.
+    char Hello(Client& c) {
+        char got = 0;
+        struct pollfd p {
+            c.from, POLLIN, 0
+        };
+        if (::poll(&p, 1, 40000) <= 0 || read(c.from, &got, 1) != 1) return 0;
+        return got;
+    }
+    void Order(Client& c, char order) { EXPECT_EQ(write(c.to, &order, 1), 1); }
+    // Its verdict, or -1.
+    int Reap(Client& c, int signal = 0) {
+        if (c.pid <= 0) return -1;
+        if (signal) kill(c.pid, signal);
+        int status = 0;
+        pid_t got = waitpid(c.pid, &status, 0);
+        c.pid = -1;
+        close(c.to);
+        close(c.from);
+        return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int ServerLogLines(const std::string& text) {
+        std::string log = ReadWholeFile(dir.File("pelorin.err"));
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    int RunClient(Ask ask, int askMs, int orders, int report) {
+        ClientCommController client(nullptr);
+        ClientCommController* raw = &client;
+        Recorder seen(&raw);
+        client.Register(kLastEvents, &seen);
+        client.Register(kStatusFlags, &seen);
+        int r = -1;
+        // A client that announced beside another in the same turn is not
+        // greeted; it tries again.
+        for (int tries = 0; tries < 3 && r != 0; ++tries) r = client.OpenConnection(ShortHost().c_str(), 0);
+        char c = r == 0 ? 'c' : 'f';
+        (void)!write(report, &c, 1);
+        if (r != 0) return kNoConnection;
+        if (read(orders, &c, 1) != 1) return kNoGo;
+        if (c == 'q') {
+            client.CloseConnection();
+            return kServed;
+        }
+        client.StartPolling();
+        int asked = 0, wrong = 0, failed = 0;
+        long long end = ClockNowMs() + askMs;
+        while (ClockNowMs() < end) {
+            char value[128] = "";
+            int result = client.Get(ask.code, value, sizeof value);
+            ++asked;
+            if (result != 0)
+                ++failed;
+            else if (std::strcmp(value, ask.value) != 0)
+                ++wrong;
+            gProcessManager->Run();
+            ClockSleepMs(2); // the machine is shared
+        }
+        bool alert = RunUntil([&] { return seen.Count(kLastEvents, kAlertText) > 0; }, 8000);
+        std::printf("[ figures  ] pipe client %d: %d answers to its own requests, %d wrong, %d failed, "
+                    "%d polled status values\n",
+                    static_cast<int>(getpid()), asked, wrong, failed, seen.Count(kStatusFlags));
+        fflush(stdout);
+        if (wrong) return kWrongValue;
+        if (failed) return kFailedGet;
+        if (asked < 20 || seen.Count(kStatusFlags) == 0) return kTooFewAnswers;
+        return alert ? kServed : kNoAlert;
+    }
+
+    void StartServer() {
+        StartClient("No");
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+        ASSERT_TRUE(server_->Ready());
+    }
+    // Sends the alert once every client in the run is asking.
+    void AlertWhileTheyAsk() {
+        ClockSleepMs(1000);
+        EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");
+    }
+
+    std::vector<Client> clients_;
+};
+
+// Each asks for an item of its own, hundreds of times in a few seconds (as
+// much as many minutes of polling), while all poll: every answer is the
+// client's own, none fails, and the alert reaches each.
+TEST_F(PipeClientsTest, TwoClientsAskingAtOnceGetOnlyTheirOwnAnswersAndBothTheAlert) {
+    StartServer();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Hello(Spawn(kAsks[i], 3000)), 'c');
+    for (Client& c : clients_) Order(c, 'g');
+    AlertWhileTheyAsk();
+    for (Client& c : clients_) EXPECT_EQ(Reap(c), kServed);
+    EXPECT_EQ(ServerLogLines("attached; its pipes belong to uid"), 2);
+}
+
+// Three that start together: those that announced in the same turn are
+// not greeted at once but attach on their next try.
+TEST_F(PipeClientsTest, ThreeClientsStartingTogetherAreAllServedEachWithItsOwnAnswers) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) Spawn(kAsks[i], 3000);
+    for (Client& c : clients_) ASSERT_EQ(Hello(c), 'c');
+    for (Client& c : clients_) Order(c, 'g');
+    AlertWhileTheyAsk();
+    for (Client& c : clients_) EXPECT_EQ(Reap(c), kServed);
+    EXPECT_EQ(ServerLogLines("answered on another client's request pipe"), 0);
+}
+
+// One client leaves, another vanishes (killed: the system closes its
+// pipes); both are dropped and the one that stays is served throughout.
+TEST_F(PipeClientsTest, AClientLeavingOrVanishingIsDroppedAndDisturbsNoOther) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Hello(Spawn(kAsks[i], 4000)), 'c');
+    Client& stays = clients_[0];
+    Client& leaves = clients_[1];
+    Client& vanishes = clients_[2];
+    Order(stays, 'g');
+    Order(vanishes, 'g');
+    ClockSleepMs(500);
+    Order(leaves, 'q');
+    EXPECT_EQ(Reap(leaves), kServed);
+    ClockSleepMs(500);
+    Reap(vanishes, SIGKILL);
+    for (int i = 0; i < 100 && ServerLogLines("dropped: its pipes are gone") < 2; ++i) ClockSleepMs(50);
+    EXPECT_EQ(ServerLogLines("dropped: its pipes are gone"), 2)
+        << ReadWholeFile(dir.File("pelorin.err"));
+    // The alert goes to the one client left.
+    EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");
+    EXPECT_EQ(Reap(stays), kServed);
+}
+
+} // namespace
