@@ -236,7 +236,8 @@ bool PipeServer::TakeText(std::string* buffer, std::string* text) {
 std::vector<std::string> PipeServer::TakeTexts(std::string* buffer) {
     std::vector<std::string> texts;
     std::string text;
-    while (TakeText(buffer, &text)) texts.push_back(text);
+    while (TakeText(buffer, &text))
+        texts.push_back(text);
     return texts;
 }
 
@@ -293,8 +294,8 @@ void PipeServer::StartHandshake() {
             continue;
         }
         if (clients_.size() >= maxClients_) {
-            Log("Server: pipe client " + std::to_string(pid) + " refused: " +
-                std::to_string(clients_.size()) + " pipe clients attached already");
+            Log("Server: pipe client " + std::to_string(pid) +
+                " refused: " + std::to_string(clients_.size()) + " pipe clients attached already");
             continue;
         }
         Peer p;
@@ -336,7 +337,8 @@ bool PipeServer::WriteText(int fd, const char* text) {
 
 void PipeServer::ServeAlertAnswers() {
     for (const std::string& text : TakeTexts(&alertIn_))
-        if (pending_.Active() && !pending_.alertOk && strcasecmp(text.c_str(), kClientGreeting) == 0)
+        if (pending_.Active() && !pending_.alertOk &&
+            strcasecmp(text.c_str(), kClientGreeting) == 0)
             pending_.alertOk = true;
     // Anything else on the alert pipe is not for the server: dropped.
 }
@@ -405,7 +407,8 @@ void PipeServer::Serve(const struct pollfd* entries) {
     std::map<int, short> events;
     if (entries)
         for (size_t i = 0; i < polled_.size(); ++i)
-            if (entries[i].fd == polled_[i] && entries[i].revents) events[polled_[i]] = entries[i].revents;
+            if (entries[i].fd == polled_[i] && entries[i].revents)
+                events[polled_[i]] = entries[i].revents;
     polled_.clear();
     auto ready = [&](const Fd& fd) { return fd.IsOpen() && events.count(fd.Get()) > 0; };
 
