@@ -68,8 +68,6 @@ public:
     int SendAlert(const char* text, int* sent = nullptr);
     bool HasClient() const { return !clients_.empty(); }
     size_t ClientCount() const { return clients_.size(); }
-    // The user owning the newest client's pipes; -1 without a client.
-    long ClientUid() const { return HasClient() ? static_cast<long>(clients_.back().uid) : -1; }
     const std::string& GetDirectory() const { return dir_; }
 
     // Text kept from one pipe at most; more without a NUL is dropped.
