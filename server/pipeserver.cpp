@@ -243,9 +243,6 @@ std::vector<std::string> PipeServer::TakeTexts(std::string* buffer) {
 
 void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
     long long now = ClockNowMs();
-    // Clients announcing in one turn all opened the pipe now named
-    // "d_fifo": it can be given to one of them only.
-    bool dataFifoGiven = false;
     for (const std::string& path : TakeTexts(buffer)) {
         if (path.empty()) continue;
         long pid = ClientPid(path, alert ? kAlertClient : kDataClient);
@@ -264,13 +261,8 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
         Announced& a = announced_[pid];
         (alert ? a.alertPath : a.dataPath) = path;
         if (a.at == 0) a.at = now;
-        if (!alert) {
-            a.request.Reset();
-            if (!dataFifoGiven) {
-                a.request = Fd(TakeDataFifo());
-                dataFifoGiven = true;
-            }
-        }
+        if (!alert)
+            a.fifo = lastGivenAt_ >= 0 && now - lastGivenAt_ < kSamePipeMs ? -1 : fifoNumber_;
     }
 }
 
@@ -286,8 +278,9 @@ void PipeServer::StartHandshake() {
         }
         Announced taken = std::move(a);
         it = announced_.erase(it);
-        if (!taken.request.IsOpen()) {
-            // Not greeted: it fails its rendezvous and announces again on a
+        if (taken.fifo != fifoNumber_) {
+            // It may hold the pipe given to a client greeted since: not
+            // greeted, it fails its rendezvous and announces again on a
             // pipe of its own.
             Log("Server: pipe client " + std::to_string(pid) +
                 " announced beside another on the same request pipe: not greeted");
@@ -302,22 +295,25 @@ void PipeServer::StartHandshake() {
         p.pid = pid;
         p.dataPath = taken.dataPath;
         p.alertPath = taken.alertPath;
-        p.request = std::move(taken.request);
         unsigned alertUid = 0;
         p.data = Fd(OpenClientPipe(taken.dataPath, &p.uid));
         if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(taken.alertPath, &alertUid));
-        if (p.alert.IsOpen() && alertUid != p.uid) {
+        if (!p.alert.IsOpen()) continue;
+        if (alertUid != p.uid) {
             Log("Server: refused client pipes of two owners");
             continue;
         }
+        p.request = Fd(TakeDataFifo());
+        if (!p.request.IsOpen()) continue;
+        ++fifoNumber_;
+        lastGivenAt_ = ClockNowMs();
         // What stands in the request pipe before the greeting was written by
         // someone else than this client: dropped.
         std::string before;
         ReadInto(p.request.Get(), &before);
         // Both greetings go out at once; the answers come as the client
         // reads them.
-        if (!p.alert.IsOpen() || !WriteText(p.data.Get(), kServerGreeting) ||
-            !WriteText(p.alert.Get(), kServerGreeting))
+        if (!WriteText(p.data.Get(), kServerGreeting) || !WriteText(p.alert.Get(), kServerGreeting))
             continue;
         p.deadline = ClockNowMs() + kHandshakeMs;
         pending_ = std::move(p);

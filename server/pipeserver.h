@@ -4,12 +4,13 @@
 // Each client answers on its own pipes (replies on its data pipe, alerts on
 // its alert pipe), but every client writes its requests on "d_fifo": one
 // name for all. So the server gives that name to one client only. When it
-// reads a client's announcement it hands the pipe now named "d_fifo" to
-// that client and puts a fresh pipe in its place, for the next. A client
-// opens "d_fifo" just before it announces, so each client writes its
-// requests into a pipe of its own. Two clients that opened the same pipe
-// (they announced in the same turn) cannot be told apart: only the first is
-// greeted, the other fails its rendezvous and tries again on a fresh pipe.
+// greets a client it hands it the pipe now named "d_fifo" and puts a fresh
+// pipe in its place, for the next. A client opens "d_fifo" just before it
+// announces, so each client greeted writes its requests into a pipe of its
+// own. Two clients that announced before the same greeting (or the later so
+// soon after it that it may have opened the pipe before) may hold the same
+// pipe and cannot be told apart: only the first is greeted, the other fails
+// its rendezvous and tries again on a fresh pipe.
 // Should one still answer a greeting on another client's request pipe, that
 // pipe no longer says who wrote what: its client is dropped and the
 // newcomer not attached, so no client ever gets another's reply; both
@@ -78,6 +79,10 @@ public:
     // An announced data path waits this long for its alert path.
     static constexpr long kAnnounceMs = 2500;
     static constexpr size_t kMaxAnnounced = 16;
+    // A data path read this soon after the request pipe was given to
+    // another may come from a client that opened that same pipe: such a
+    // client is not greeted.
+    static constexpr long kSamePipeMs = 50;
 
 private:
     // A descriptor owned by one holder; closed when it goes.
@@ -113,7 +118,9 @@ private:
     struct Announced {
         std::string dataPath, alertPath;
         long long at = 0;
-        Fd request; // the pipe named "d_fifo" when its data path came; none: refused
+        // Which pipe named "d_fifo" when its data path came; -1: maybe the
+        // one just given to another.
+        long long fifo = -1;
     };
 
     int CheckDirectory();
@@ -151,6 +158,8 @@ private:
     Fd dataListen_, alertListen_, dataFifo_, alertFifo_;
     std::string dataListenIn_, alertListenIn_, alertIn_;
     std::map<long, Announced> announced_;
+    long long fifoNumber_ = 0;   // counts the pipes put at "d_fifo"
+    long long lastGivenAt_ = -1; // when the request pipe was last given
     Peer pending_;
     std::vector<Peer> clients_;
     std::vector<int> polled_;

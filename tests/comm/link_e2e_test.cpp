@@ -351,7 +351,7 @@ protected:
         struct pollfd p {
             c.from, POLLIN, 0
         };
-        if (::poll(&p, 1, 40000) <= 0 || read(c.from, &got, 1) != 1) return 0;
+        if (::poll(&p, 1, 60000) <= 0 || read(c.from, &got, 1) != 1) return 0;
         return got;
     }
     void Order(Client& c, char order) { EXPECT_EQ(write(c.to, &order, 1), 1); }
@@ -383,7 +383,7 @@ protected:
         // greeted; it tries again.
         auto connect = [&] {
             int r = -1;
-            for (int tries = 0; tries < 3 && r != 0; ++tries) r = client.OpenConnection(ShortHost().c_str(), 0);
+            for (int tries = 0; tries < 4 && r != 0; ++tries) r = client.OpenConnection(ShortHost().c_str(), 0);
             return r;
         };
         int r = connect();

@@ -184,12 +184,17 @@ protected:
             maxClients);
         ASSERT_EQ(server_->GetStatus(), 0);
     }
+    // Long enough after an announcement that the next is not taken for a
+    // client on the same request pipe.
+    void Pause() { ClockSleepMs(PipeServer::kSamePipeMs + 20); }
     void Turn(int times = 3) {
         for (int i = 0; i < times; ++i) server_->Poll(5);
     }
-    // Announces, takes the greeting, answers it: true once attached.
+    // Announces (not so close after another that both might hold one
+    // request pipe), takes the greeting, answers it: true once attached.
     bool Attach(HandClient& c) {
         size_t before = server_->ClientCount();
+        Pause();
         if (!c.Announce()) return false;
         Turn();
         if (c.Replies() != Texts{"SERVER_CONNECTED"} || c.Alerts() != Texts{"SERVER_CONNECTED"}) return false;
@@ -227,7 +232,7 @@ TEST_F(PipeClientsServerTest, EachClientIsAnsweredOnItsOwnPipesAndEveryOneGetsTh
     EXPECT_EQ(LogLines("attached; its pipes belong to uid " + std::to_string(getuid())), 3);
 }
 
-TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnShareAPipeSoOnlyTheFirstIsGreeted) {
+TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipeSoOnlyTheFirstIsGreeted) {
     MakeServer();
     HandClient first(dir.TmpPath(), 601), second(dir.TmpPath(), 602);
     ASSERT_TRUE(first.Announce());
@@ -235,10 +240,16 @@ TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnShareAPipeSoOnlyTheFirst
     Turn();
     EXPECT_EQ(first.Replies(), Texts{"SERVER_CONNECTED"});
     EXPECT_EQ(second.Replies(), Texts{});
+    // One that announces in the next turn, just after, may also hold it.
+    HandClient third(dir.TmpPath(), 603);
+    ASSERT_TRUE(third.Announce(false));
+    Turn();
     ASSERT_TRUE(first.AnswerGreeting());
     Turn();
     EXPECT_EQ(second.Replies(), Texts{});
     EXPECT_EQ(LogLines("602 announced beside another on the same request pipe"), 1);
+    EXPECT_EQ(third.Replies(), Texts{});
+    EXPECT_EQ(LogLines("603 announced beside another on the same request pipe"), 1);
     // The second tries again on the pipe now named "d_fifo": its own.
     ASSERT_TRUE(Attach(second));
     ASSERT_TRUE(first.Send("from first"));
@@ -260,6 +271,7 @@ TEST_F(PipeClientsServerTest, AGreetingAnsweredIntoAnotherClientsRequestPipeEnds
     Turn();
     EXPECT_EQ(first.Replies(), Texts{"re:before"});
     second.UseRequestFdOf(first);
+    Pause();
     ASSERT_TRUE(second.Announce(false));
     Turn();
     EXPECT_EQ(second.Replies(), Texts{"SERVER_CONNECTED"});
@@ -300,6 +312,7 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     HandClient gone(dir.TmpPath(), 901), deaf(dir.TmpPath(), 902), excess(dir.TmpPath(), 903);
     ASSERT_TRUE(Attach(gone));
     ASSERT_TRUE(Attach(deaf));
+    Pause();
     ASSERT_TRUE(excess.Announce());
     Turn();
     EXPECT_EQ(excess.Replies(), Texts{});
@@ -326,6 +339,7 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     std::string unread = Pipe("d_client.904"), unreadAlert = Pipe("a_client.904");
     ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(unreadAlert.c_str(), 0600), 0);
+    Pause();
     {
         int d = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
         int a = ::open(Pipe("pub_alisten").c_str(), O_WRONLY | O_NONBLOCK);
