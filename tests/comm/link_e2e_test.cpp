@@ -451,10 +451,10 @@ TEST_F(PipeClientsTest, TwoClientsAskingAtOnceGetOnlyTheirOwnAnswersAndBothTheAl
     EXPECT_EQ(ServerLogLines("attached; its pipes belong to uid"), 2);
 }
 
-// Three that start together: those that announced in the same turn are
-// not greeted at once but attach on their next try. (Should two still have
-// opened one request pipe, both lose their link and connect again: never is
-// an answer another's.)
+// Three that start together: all three opened the same request pipe, so
+// only one is greeted; the others attach on their next tries, one after the
+// other. (Should two still hold one request pipe, both lose their link and
+// connect again: never is an answer another's.)
 TEST_F(PipeClientsTest, ThreeClientsStartingTogetherAreAllServedEachWithItsOwnAnswers) {
     StartServer();
     for (int i = 0; i < 3; ++i) Spawn(kAsks[i], 3000, true);
