@@ -124,7 +124,11 @@ int MonitorServer::PushAlert(const std::string& text) {
     if (text.empty()) return 0;
     int sent = 0;
     if (tcp_) sent += tcp_->SendAlert(text.c_str());
-    if (pipes_ && pipes_->HasClient() && pipes_->SendAlert(text.c_str()) == 0) ++sent;
+    if (pipes_ && pipes_->HasClient()) {
+        int piped = 0;
+        pipes_->SendAlert(text.c_str(), &piped);
+        sent += piped;
+    }
     return sent;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/utils.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -20,48 +21,59 @@ using namespace fifonames;
 namespace {
 
 const int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+// A client's pipes are only written here. Opened for writing alone, a pipe
+// whose reader has gone reports an error to poll() and to write(): that is
+// how a client that has gone away is seen.
+const int kClientOpenFlags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+// Where the next request pipe is made before it takes the name "d_fifo".
+const char* kNextDataFifo = "d_fifo.next";
 
 void Log(const std::string& text, int withError = 0) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, withError);
 }
 
-void CloseFd(int* fd) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-}
-
 } // namespace
 
-void PipeServer::Peer::Close() {
-    CloseFd(&dataFd);
-    CloseFd(&alertFd);
-    *this = Peer();
+PipeServer::Fd& PipeServer::Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        fd_ = other.Release();
+    }
+    return *this;
 }
 
-PipeServer::PipeServer(Handler handler) : handler_(std::move(handler)) {
+int PipeServer::Fd::Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void PipeServer::Fd::Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+PipeServer::PipeServer(Handler handler, size_t maxClients)
+    : handler_(std::move(handler)), maxClients_(maxClients) {
     // Clients wait while this lock is held, so none attaches to pipes that
     // are being made afresh.
     RecordLock lock(kInitLock, 0);
     lock.Write_Lock(0, SEEK_SET, 0);
     status_ = CheckDirectory();
     if (status_ == 0) {
-        dataListen_ = MakeOwnPipe(kDataListen);
-        alertListen_ = MakeOwnPipe(kAlertListen);
-        dataFifo_ = MakeOwnPipe(kDataFifo);
-        alertFifo_ = MakeOwnPipe(kAlertFifo);
-        if (dataListen_ < 0 || alertListen_ < 0 || dataFifo_ < 0 || alertFifo_ < 0)
+        dataListen_ = Fd(MakeOwnPipe(PipePath(dir_, kDataListen)));
+        alertListen_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertListen)));
+        dataFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kDataFifo)));
+        alertFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertFifo)));
+        if (!dataListen_.IsOpen() || !alertListen_.IsOpen() || !dataFifo_.IsOpen() ||
+            !alertFifo_.IsOpen())
             status_ = rc::OpenFailed;
     }
     lock.UnLock(0, SEEK_SET, 0);
     if (status_ != 0) Log("Server: pipe clients cannot be served");
 }
 
-PipeServer::~PipeServer() {
-    pending_.Close();
-    client_.Close();
-    for (int* fd : {&dataListen_, &alertListen_, &dataFifo_, &alertFifo_})
-        CloseFd(fd);
-}
+PipeServer::~PipeServer() = default;
 
 int PipeServer::CheckDirectory() {
     if (PrepareTmpDirectory(&dir_) != 0 || dir_.empty()) {
@@ -86,8 +98,7 @@ int PipeServer::CheckDirectory() {
     return 0;
 }
 
-int PipeServer::MakeOwnPipe(const char* name) {
-    std::string path = PipePath(dir_, name);
+int PipeServer::MakeOwnPipe(const std::string& path) {
     if (path.size() >= 80) {
         Log("Server: pipe path too long: " + path);
         return -1;
@@ -126,6 +137,22 @@ int PipeServer::MakeOwnPipe(const char* name) {
     return fd;
 }
 
+int PipeServer::TakeDataFifo() {
+    std::string next = PipePath(dir_, kNextDataFifo);
+    Fd fresh(MakeOwnPipe(next));
+    if (!fresh.IsOpen()) return -1;
+    // One step: a client never finds the name missing (it would make a
+    // pipe of its own there that nobody reads).
+    if (::rename(next.c_str(), PipePath(dir_, kDataFifo).c_str()) != 0) {
+        Log("Server: unable to renew " + PipePath(dir_, kDataFifo) + ":", 1);
+        ::unlink(next.c_str());
+        return -1;
+    }
+    Fd taken = std::move(dataFifo_);
+    dataFifo_ = std::move(fresh);
+    return taken.Release();
+}
+
 long PipeServer::ClientPid(const std::string& path, const char* name) const {
     std::string prefix = dir_ + "/" + name + ".";
     if (path.size() <= prefix.size() || path.size() >= 80 ||
@@ -144,8 +171,9 @@ int PipeServer::OpenClientPipe(const std::string& path, unsigned* uid) {
         Log("Server: refused client pipe " + path + ": not a pipe");
         return -1;
     }
-    // No O_CREAT: a pipe that is gone is not made into a file here.
-    int fd = ::open(path.c_str(), kOpenFlags);
+    // No O_CREAT: a pipe that is gone is not made into a file here. A pipe
+    // that nobody reads (its client has gone) does not open.
+    int fd = ::open(path.c_str(), kClientOpenFlags);
     if (fd < 0) {
         Log("Server: unable to open client pipe " + path + ":", 1);
         return -1;
@@ -163,9 +191,20 @@ int PipeServer::OpenClientPipe(const std::string& path, unsigned* uid) {
 
 void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
     polled_.clear();
-    for (int fd : {dataFifo_, alertFifo_, dataListen_, alertListen_}) {
-        fds->push_back(pollfd{fd, POLLIN, 0});
+    auto add = [&](int fd, short events) {
+        if (fd < 0) return;
+        fds->push_back(pollfd{fd, events, 0});
         polled_.push_back(fd);
+    };
+    add(alertFifo_.Get(), POLLIN);
+    add(dataListen_.Get(), POLLIN);
+    add(alertListen_.Get(), POLLIN);
+    add(pending_.request.Get(), POLLIN);
+    for (const Peer& c : clients_) {
+        add(c.request.Get(), POLLIN);
+        // Nothing asked: poll() still reports a pipe whose reader is gone.
+        add(c.data.Get(), 0);
+        add(c.alert.Get(), 0);
     }
 }
 
@@ -186,14 +225,19 @@ bool PipeServer::ReadInto(int fd, std::string* buffer) {
     return got;
 }
 
+bool PipeServer::TakeText(std::string* buffer, std::string* text) {
+    size_t nul = buffer->find('\0');
+    if (nul == std::string::npos) return false;
+    text->assign(*buffer, 0, nul);
+    buffer->erase(0, nul + 1);
+    return true;
+}
+
 std::vector<std::string> PipeServer::TakeTexts(std::string* buffer) {
     std::vector<std::string> texts;
-    size_t start = 0, nul;
-    while ((nul = buffer->find('\0', start)) != std::string::npos) {
-        texts.push_back(buffer->substr(start, nul - start));
-        start = nul + 1;
-    }
-    buffer->erase(0, start);
+    std::string text;
+    while (TakeText(buffer, &text))
+        texts.push_back(text);
     return texts;
 }
 
@@ -217,38 +261,60 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
         Announced& a = announced_[pid];
         (alert ? a.alertPath : a.dataPath) = path;
         if (a.at == 0) a.at = now;
+        if (!alert)
+            a.fifo = lastGivenAt_ >= 0 && now - lastGivenAt_ < kSamePipeMs ? -1 : fifoNumber_;
     }
 }
 
 void PipeServer::StartHandshake() {
-    if (pending_.dataFd >= 0) return; // one at a time: the answers share d_fifo and a_fifo
+    // One at a time: the alert answers of every client share "a_fifo".
+    if (pending_.Active()) return;
     for (auto it = announced_.begin(); it != announced_.end();) {
-        Announced a = it->second;
         long pid = it->first;
+        Announced& a = it->second;
         if (a.dataPath.empty() || a.alertPath.empty()) {
             ++it;
             continue;
         }
+        Announced taken = std::move(a);
         it = announced_.erase(it);
+        if (taken.fifo != fifoNumber_) {
+            // It may hold the pipe given to a client greeted since: not
+            // greeted, it fails its rendezvous and announces again on a
+            // pipe of its own.
+            Log("Server: pipe client " + std::to_string(pid) +
+                " announced beside another on the same request pipe: not greeted");
+            continue;
+        }
+        if (clients_.size() >= maxClients_) {
+            Log("Server: pipe client " + std::to_string(pid) +
+                " refused: " + std::to_string(clients_.size()) + " pipe clients attached already");
+            continue;
+        }
         Peer p;
         p.pid = pid;
-        p.dataPath = a.dataPath;
-        p.alertPath = a.alertPath;
+        p.dataPath = taken.dataPath;
+        p.alertPath = taken.alertPath;
         unsigned alertUid = 0;
-        p.dataFd = OpenClientPipe(a.dataPath, &p.uid);
-        p.alertFd = p.dataFd >= 0 ? OpenClientPipe(a.alertPath, &alertUid) : -1;
-        if (p.alertFd >= 0 && alertUid != p.uid) {
+        p.data = Fd(OpenClientPipe(taken.dataPath, &p.uid));
+        if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(taken.alertPath, &alertUid));
+        if (!p.alert.IsOpen()) continue;
+        if (alertUid != p.uid) {
             Log("Server: refused client pipes of two owners");
-            p.Close();
             continue;
         }
+        p.request = Fd(TakeDataFifo());
+        if (!p.request.IsOpen()) continue;
+        ++fifoNumber_;
+        lastGivenAt_ = ClockNowMs();
+        // What stands in the request pipe before the greeting was written by
+        // someone else than this client: dropped.
+        std::string before;
+        ReadInto(p.request.Get(), &before);
         // Both greetings go out at once; the answers come as the client
         // reads them.
-        if (p.alertFd < 0 || !WriteText(p.dataFd, kServerGreeting) ||
-            !WriteText(p.alertFd, kServerGreeting)) {
-            p.Close();
+        if (!WriteText(p.data.Get(), kServerGreeting) || !WriteText(p.alert.Get(), kServerGreeting))
             continue;
-        }
         p.deadline = ClockNowMs() + kHandshakeMs;
         pending_ = std::move(p);
         return;
@@ -267,48 +333,64 @@ bool PipeServer::WriteText(int fd, const char* text) {
 
 void PipeServer::ServeAlertAnswers() {
     for (const std::string& text : TakeTexts(&alertIn_))
-        if (pending_.dataFd >= 0 && !pending_.alertOk &&
+        if (pending_.Active() && !pending_.alertOk &&
             strcasecmp(text.c_str(), kClientGreeting) == 0)
             pending_.alertOk = true;
     // Anything else on the alert pipe is not for the server: dropped.
 }
 
-void PipeServer::ServeData() {
-    for (;;) {
-        // Once the data answer of a handshake came, what follows it on
-        // "d_fifo" is the new client's: it waits until the handshake ends.
-        if (pending_.dataFd >= 0 && pending_.dataOk) return;
-        size_t nul = dataIn_.find('\0');
-        if (nul == std::string::npos) return;
-        std::string text = dataIn_.substr(0, nul);
-        dataIn_.erase(0, nul + 1);
-        if (pending_.dataFd >= 0 && strcasecmp(text.c_str(), kClientGreeting) == 0) {
-            pending_.dataOk = true;
-            continue;
+void PipeServer::ServePending() {
+    std::string text;
+    // What follows the answer is the client's first requests: they wait
+    // until it is attached.
+    while (pending_.Active() && !pending_.dataOk && TakeText(&pending_.requestIn, &text))
+        if (strcasecmp(text.c_str(), kClientGreeting) == 0) pending_.dataOk = true;
+}
+
+bool PipeServer::ServeClient(Peer& client) {
+    std::string text;
+    while (TakeText(&client.requestIn, &text)) {
+        if (strcasecmp(text.c_str(), kClientGreeting) == 0) {
+            // Another client answered its greeting into this pipe: from here
+            // on nobody can tell whose request is whose.
+            if (pending_.Active() && !pending_.dataOk) {
+                Log("Server: pipe client " + std::to_string(pending_.pid) +
+                    " answered on another client's request pipe: not attached");
+                pending_ = Peer();
+            }
+            return false;
         }
-        if (text.empty() || !HasClient()) continue;
+        if (text.empty()) continue;
         std::string reply;
-        if (handler_ && handler_(text, &reply) == 0 && !WriteText(client_.dataFd, reply.c_str()))
-            Log("Server: unable to answer a pipe client");
+        if (handler_ && handler_(text, &reply) == 0 && !WriteText(client.data.Get(), reply.c_str()))
+            return false;
     }
+    return true;
+}
+
+void PipeServer::Drop(size_t index, const char* why) {
+    Log("Server: pipe client " + std::to_string(clients_[index].pid) + " dropped: " + why);
+    clients_.erase(clients_.begin() + static_cast<long>(index));
 }
 
 void PipeServer::Expire() {
     long long now = ClockNowMs();
-    if (pending_.dataFd >= 0 && pending_.dataOk && pending_.alertOk) {
-        client_.Close();
-        client_ = std::move(pending_);
+    if (pending_.Active() && pending_.dataOk && pending_.alertOk) {
+        Peer client = std::move(pending_);
         pending_ = Peer();
-        client_.deadline = 0;
+        client.deadline = 0;
         // The open descriptors stay valid; the names are no longer needed.
-        ::unlink(client_.dataPath.c_str());
-        ::unlink(client_.alertPath.c_str());
-        Log("Server: pipe client " + std::to_string(client_.pid) +
-            " attached; its pipes belong to uid " + std::to_string(client_.uid));
-    } else if (pending_.dataFd >= 0 && now >= pending_.deadline) {
+        ::unlink(client.dataPath.c_str());
+        ::unlink(client.alertPath.c_str());
+        Log("Server: pipe client " + std::to_string(client.pid) +
+            " attached; its pipes belong to uid " + std::to_string(client.uid));
+        clients_.push_back(std::move(client));
+        if (!ServeClient(clients_.back()))
+            Drop(clients_.size() - 1, "its request pipe is shared or its reply pipe is gone");
+    } else if (pending_.Active() && now >= pending_.deadline) {
         Log(pending_.alertOk || !pending_.dataOk ? "Server: Unable to verify dataConnection"
                                                  : "Server: unable to verify alertConnection");
-        pending_.Close();
+        pending_ = Peer();
     }
     for (auto it = announced_.begin(); it != announced_.end();)
         it = now - it->second.at >= kAnnounceMs &&
@@ -318,29 +400,46 @@ void PipeServer::Expire() {
 }
 
 void PipeServer::Serve(const struct pollfd* entries) {
-    if (entries && polled_.size() == 4) {
-        // "d_fifo" is polled before "a_fifo": a request seen on the first was
-        // written after the alert answer that the second then holds.
-        bool data = entries[0].revents && ReadInto(dataFifo_, &dataIn_);
-        bool alert = entries[1].revents && ReadInto(alertFifo_, &alertIn_);
-        if (entries[2].revents && ReadInto(dataListen_, &dataListenIn_))
-            TakeAnnouncements(&dataListenIn_, false);
-        if (entries[3].revents && ReadInto(alertListen_, &alertListenIn_))
-            TakeAnnouncements(&alertListenIn_, true);
-        if (alert) ServeAlertAnswers();
-        (void)data;
-    }
+    std::map<int, short> events;
+    if (entries)
+        for (size_t i = 0; i < polled_.size(); ++i)
+            if (entries[i].fd == polled_[i] && entries[i].revents)
+                events[polled_[i]] = entries[i].revents;
     polled_.clear();
-    ServeData();
+    auto ready = [&](const Fd& fd) { return fd.IsOpen() && events.count(fd.Get()) > 0; };
+
+    bool alert = ready(alertFifo_) && ReadInto(alertFifo_.Get(), &alertIn_);
+    if (ready(dataListen_) && ReadInto(dataListen_.Get(), &dataListenIn_))
+        TakeAnnouncements(&dataListenIn_, false);
+    if (ready(alertListen_) && ReadInto(alertListen_.Get(), &alertListenIn_))
+        TakeAnnouncements(&alertListenIn_, true);
+    if (ready(pending_.request)) ReadInto(pending_.request.Get(), &pending_.requestIn);
+    for (size_t i = 0; i < clients_.size();) {
+        Peer& c = clients_[i];
+        if (ready(c.data) || ready(c.alert)) {
+            Drop(i, "its pipes are gone");
+            continue;
+        }
+        if (ready(c.request)) ReadInto(c.request.Get(), &c.requestIn);
+        ++i;
+    }
+    if (alert) ServeAlertAnswers();
+    ServePending();
+    for (size_t i = 0; i < clients_.size();) {
+        if (!ServeClient(clients_[i])) {
+            Drop(i, "its request pipe is shared or its reply pipe is gone");
+            continue;
+        }
+        ++i;
+    }
     Expire();
-    ServeData(); // what waited for the handshake's end
     StartHandshake();
 }
 
 long PipeServer::MsUntilDue() const {
     long long now = ClockNowMs();
     long long due = -1;
-    if (pending_.dataFd >= 0) due = pending_.deadline;
+    if (pending_.Active()) due = pending_.deadline;
     for (const auto& a : announced_) {
         long long at = a.second.at + kAnnounceMs;
         if (due < 0 || at < due) due = at;
@@ -360,7 +459,19 @@ int PipeServer::Poll(long timeoutMs) {
     return n > 0 ? 0 : rc::NothingReceived;
 }
 
-int PipeServer::SendAlert(const char* text) {
+int PipeServer::SendAlert(const char* text, int* sent) {
+    if (sent) *sent = 0;
     if (!HasClient()) return rc::NoDataChannel;
-    return WriteText(client_.alertFd, text ? text : "") ? 0 : rc::WriteFailed;
+    int took = 0;
+    for (size_t i = 0; i < clients_.size();) {
+        // A client whose alert pipe is full or gone is no longer served.
+        if (!WriteText(clients_[i].alert.Get(), text ? text : "")) {
+            Drop(i, "its alert pipe is gone or full");
+            continue;
+        }
+        ++took;
+        ++i;
+    }
+    if (sent) *sent = took;
+    return took > 0 ? 0 : rc::WriteFailed;
 }

@@ -227,12 +227,9 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
 
 namespace {
 
-// Two pipe clients on one host share the server's request pipe, so the
-// stand-in server answers the newest client only: an older client's request
-// is answered into the newer client's pipe. The newer must drop that reply
-// (it answers no request of its own) rather than publish it as fresh: here
-// it would put 210=0 back right after the alert said 210=1. The older hears
-// nothing and loses its link.
+// Two pipe clients on one host: each is answered on its own pipes. The
+// older's answer never reaches the newer (which would put 210=0 back right
+// after the alert said 210=1), and the older gets it.
 TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     StartClient("No");
     server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
@@ -251,7 +248,7 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
         (void)!write(fromOlder[1], &c, 1);
         if (c != 'c' || read(toOlder[0], &c, 1) != 1) _exit(100);
         char value[64] = "";
-        // Asks for an item the newer does not poll; the answer goes astray.
+        // Asks for an item the newer does not poll.
         _exit(client.Get(kBatteryPacks, value, sizeof value));
     }
     close(toOlder[0]);
@@ -269,8 +266,7 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     controller_->StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
 
-    // The older asks; its answer lands in the newer's pipe before the power
-    // fails.
+    // The older asks just before the power fails.
     ASSERT_EQ(write(toOlder[1], "g", 1), 1);
     ClockSleepMs(500);
     EXPECT_EQ(server_->Command("state onbattery"), "ok");
@@ -286,14 +282,209 @@ TEST_F(PipeLinkTest, TheNewerOfTwoPipeClientsNeverPublishesTheOldersReplies) {
     EXPECT_EQ(values0, 0) << "the older client's reply was published as the newer's";
     EXPECT_EQ(watcher.Count(207, "381"), 0);
 
-    // What the stand-in server does with the older: it hears no answer and
-    // loses its link (34 from its Get).
+    // The older is served as well.
     int status = 0;
     ASSERT_EQ(waitpid(older, &status, 0), older);
     EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), rc::DeviceBusy);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     close(toOlder[1]);
     close(fromOlder[0]);
+}
+
+} // namespace
+
+namespace {
+
+// Several pipe clients on one host, each a process of its own with the
+// real client link, against the real server program.
+// What one client asks again and again: an item with a value no other
+// client's item has, so an answer meant for another shows.
+struct Ask {
+    int code;
+    const char* value;
+};
+const Ask kAsks[] = {{4001, "pelorin.dat"}, {5002, "pelorin.log"}, {9014, "Tone"}};
+
+class PipeClientsTest : public PipeLinkTest {
+protected:
+    struct Client {
+        pid_t pid = -1;
+        int to = -1, from = -1;
+    };
+    enum Verdict {
+        kServed = 0,
+        kNoConnection = 10,
+        kWrongValue = 20,
+        kFailedGet = 21,
+        kTooFewAnswers = 22,
+        kNoAlert = 23,
+        kNoGo = 24,
+    };
+    static constexpr const char* kAlertText = "pipe alert for all";
+
+    void TearDown() override {
+        for (Client& c : clients_) Reap(c, SIGKILL);
+        PipeLinkTest::TearDown();
+    }
+
+    // Starts one client: it connects (trying again when its rendezvous was
+    // refused), says so, and waits for its orders: "g" asks for its item
+    // for askMs while it polls, then waits for the alert; "q" leaves.
+    // With mayReconnect a client whose link is lost connects again, as the
+    // application does, and goes on asking.
+    Client& Spawn(Ask ask, int askMs, bool mayReconnect = false) {
+        int to[2], from[2];
+        EXPECT_EQ(pipe2(to, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(from, O_CLOEXEC), 0);
+        fflush(stdout);
+        fflush(stderr);
+        pid_t pid = fork();
+        if (pid == 0) _exit(RunClient(ask, askMs, mayReconnect, to[0], from[1]));
+        close(to[0]);
+        close(from[1]);
+        clients_.push_back(Client{pid, to[1], from[0]});
+        return clients_.back();
+    }
+    // 'c' once the client is connected.
+    char Hello(Client& c) {
+        char got = 0;
+        struct pollfd p {
+            c.from, POLLIN, 0
+        };
+        if (::poll(&p, 1, 60000) <= 0 || read(c.from, &got, 1) != 1) return 0;
+        return got;
+    }
+    void Order(Client& c, char order) { EXPECT_EQ(write(c.to, &order, 1), 1); }
+    // Its verdict, or -1.
+    int Reap(Client& c, int signal = 0) {
+        if (c.pid <= 0) return -1;
+        if (signal) kill(c.pid, signal);
+        int status = 0;
+        pid_t got = waitpid(c.pid, &status, 0);
+        c.pid = -1;
+        close(c.to);
+        close(c.from);
+        return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int ServerLogLines(const std::string& text) {
+        std::string log = ReadWholeFile(dir.File("pelorin.err"));
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    }
+
+    int RunClient(Ask ask, int askMs, bool mayReconnect, int orders, int report) {
+        ClientCommController client(nullptr);
+        ClientCommController* raw = &client;
+        Recorder seen(&raw);
+        client.Register(kLastEvents, &seen);
+        client.Register(kStatusFlags, &seen);
+        // A client that announced beside another in the same turn is not
+        // greeted; it tries again.
+        auto connect = [&] {
+            int r = -1;
+            for (int tries = 0; tries < 4 && r != 0; ++tries) r = client.OpenConnection(ShortHost().c_str(), 0);
+            return r;
+        };
+        int r = connect();
+        char c = r == 0 ? 'c' : 'f';
+        (void)!write(report, &c, 1);
+        if (r != 0) return kNoConnection;
+        if (read(orders, &c, 1) != 1) return kNoGo;
+        if (c == 'q') {
+            client.CloseConnection();
+            return kServed;
+        }
+        client.StartPolling();
+        int asked = 0, wrong = 0, failed = 0, reconnects = 0;
+        long long end = ClockNowMs() + askMs;
+        while (ClockNowMs() < end) {
+            char value[128] = "";
+            int result = client.Get(ask.code, value, sizeof value);
+            ++asked;
+            if (result == rc::DeviceBusy && mayReconnect && reconnects < 2) {
+                ++reconnects;
+                client.CloseConnection();
+                if (connect() != 0) return kNoConnection;
+                client.StartPolling();
+            } else if (result != 0)
+                ++failed;
+            else if (std::strcmp(value, ask.value) != 0)
+                ++wrong;
+            gProcessManager->Run();
+            ClockSleepMs(2); // the machine is shared
+        }
+        bool alert = RunUntil([&] { return seen.Count(kLastEvents, kAlertText) > 0; }, 8000);
+        std::printf("[ figures  ] pipe client %d: %d answers to its own requests, %d wrong, %d failed, "
+                    "%d polled status values, %d reconnections\n",
+                    static_cast<int>(getpid()), asked, wrong, failed, seen.Count(kStatusFlags), reconnects);
+        fflush(stdout);
+        if (wrong) return kWrongValue;
+        if (failed) return kFailedGet;
+        if (asked < 20 || seen.Count(kStatusFlags) == 0) return kTooFewAnswers;
+        return alert ? kServed : kNoAlert;
+    }
+
+    void StartServer() {
+        StartClient("No");
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+        ASSERT_TRUE(server_->Ready());
+    }
+    // Sends the alert once every client in the run is asking.
+    void AlertWhileTheyAsk() {
+        ClockSleepMs(1000);
+        EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");
+    }
+
+    std::vector<Client> clients_;
+};
+
+// Each asks for an item of its own, hundreds of times in a few seconds (as
+// much as many minutes of polling), while all poll: every answer is the
+// client's own, none fails, and the alert reaches each.
+TEST_F(PipeClientsTest, TwoClientsAskingAtOnceGetOnlyTheirOwnAnswersAndBothTheAlert) {
+    StartServer();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(Hello(Spawn(kAsks[i], 3000)), 'c');
+    for (Client& c : clients_) Order(c, 'g');
+    AlertWhileTheyAsk();
+    for (Client& c : clients_) EXPECT_EQ(Reap(c), kServed);
+    EXPECT_EQ(ServerLogLines("attached; its pipes belong to uid"), 2);
+}
+
+// Three that start together: all three opened the same request pipe, so
+// only one is greeted; the others attach on their next tries, one after the
+// other. (Should two still hold one request pipe, both lose their link and
+// connect again: never is an answer another's.)
+TEST_F(PipeClientsTest, ThreeClientsStartingTogetherAreAllServedEachWithItsOwnAnswers) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) Spawn(kAsks[i], 3000, true);
+    for (Client& c : clients_) ASSERT_EQ(Hello(c), 'c');
+    for (Client& c : clients_) Order(c, 'g');
+    AlertWhileTheyAsk();
+    for (Client& c : clients_) EXPECT_EQ(Reap(c), kServed);
+}
+
+// One client leaves, another vanishes (killed: the system closes its
+// pipes); both are dropped and the one that stays is served throughout.
+TEST_F(PipeClientsTest, AClientLeavingOrVanishingIsDroppedAndDisturbsNoOther) {
+    StartServer();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Hello(Spawn(kAsks[i], 4000)), 'c');
+    Client& stays = clients_[0];
+    Client& leaves = clients_[1];
+    Client& vanishes = clients_[2];
+    Order(stays, 'g');
+    Order(vanishes, 'g');
+    ClockSleepMs(500);
+    Order(leaves, 'q');
+    EXPECT_EQ(Reap(leaves), kServed);
+    ClockSleepMs(500);
+    Reap(vanishes, SIGKILL);
+    for (int i = 0; i < 100 && ServerLogLines("dropped: its pipes are gone") < 2; ++i) ClockSleepMs(50);
+    EXPECT_EQ(ServerLogLines("dropped: its pipes are gone"), 2)
+        << ReadWholeFile(dir.File("pelorin.err"));
+    // The alert goes to the one client left.
+    EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");
+    EXPECT_EQ(Reap(stays), kServed);
 }
 
 } // namespace

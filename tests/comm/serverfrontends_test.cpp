@@ -13,6 +13,10 @@
 #include "server/pipeserver.h"
 #include "tests/comm/pipe_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
 namespace {
 
 using fifonames::TextOf;
@@ -43,7 +47,7 @@ int RunPipeServer(Gate& ready) {
 
 class PipeServerTest : public PipeDirTest {};
 
-TEST_F(PipeServerTest, OneClientAtATimeThroughTheRendezvousAndTheSignOnAnswer) {
+TEST_F(PipeServerTest, ClientsOneAfterAnotherThroughTheRendezvousAndTheSignOnAnswer) {
     Gate ready;
     Child server([&] { return RunPipeServer(ready); });
     ASSERT_TRUE(ready.WaitOpen());
@@ -85,6 +89,269 @@ TEST_F(PipeServerTest, WithoutAClientThereIsNoAlertChannel) {
     ASSERT_EQ(server.GetStatus(), 0);
     EXPECT_FALSE(server.HasClient());
     EXPECT_EQ(server.SendAlert("x"), rc::NoDataChannel);
+}
+
+// The client end of the rendezvous by hand, in the test's own process, so
+// the server's loop can be turned between its steps: its pipes, the server's
+// request pipe as it stood when opened, the announcement and the answers.
+class HandClient {
+public:
+    HandClient(const std::string& tmp, long pid)
+        : tmp_(tmp), dataPath_(tmp + "/d_client." + std::to_string(pid)),
+          alertPath_(tmp + "/a_client." + std::to_string(pid)) {
+        if (::mkfifo(dataPath_.c_str(), 0600) == 0) reply_ = ::open(dataPath_.c_str(), O_RDWR | O_NONBLOCK);
+        if (::mkfifo(alertPath_.c_str(), 0600) == 0) alerts_ = ::open(alertPath_.c_str(), O_RDWR | O_NONBLOCK);
+        OpenRequestPipe();
+    }
+    ~HandClient() {
+        for (int fd : {reply_, alerts_, request_, alertAnswer_})
+            if (fd >= 0) ::close(fd);
+    }
+    HandClient(const HandClient&) = delete;
+    HandClient& operator=(const HandClient&) = delete;
+
+    // Opens "d_fifo" and "a_fifo" as they stand now, as a client does just
+    // before it announces.
+    void OpenRequestPipe() {
+        for (int fd : {request_, alertAnswer_})
+            if (fd >= 0) ::close(fd);
+        request_ = ::open((tmp_ + "/d_fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        alertAnswer_ = ::open((tmp_ + "/a_fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    }
+    // A client opens the request pipe just before it announces; one that
+    // does not reopen it keeps the pipe it holds.
+    bool Announce(bool reopen = true) {
+        if (reopen) OpenRequestPipe();
+        return WriteTo(tmp_ + "/pub_dlisten", dataPath_) && WriteTo(tmp_ + "/pub_alisten", alertPath_);
+    }
+    bool AnswerGreeting() { return Send("CLIENT_CONNECTED") && SendText(alertAnswer_, "CLIENT_CONNECTED"); }
+    bool Send(const std::string& text) { return SendText(request_, text); }
+    // The texts its reply or alert pipe holds now.
+    std::vector<std::string> Replies() { return Texts(reply_); }
+    std::vector<std::string> Alerts() { return Texts(alerts_); }
+    // Its process ends: the system closes its pipes.
+    void Vanish() {
+        for (int* fd : {&reply_, &alerts_, &request_, &alertAnswer_}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+    void UseRequestFdOf(const HandClient& other) {
+        if (request_ >= 0) ::close(request_);
+        request_ = ::dup(other.request_);
+    }
+
+private:
+    static bool SendText(int fd, const std::string& text) {
+        return fd >= 0 && ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+    }
+    static bool WriteTo(const std::string& path, const std::string& text) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        bool ok = SendText(fd, text);
+        if (fd >= 0) ::close(fd);
+        return ok;
+    }
+    static std::vector<std::string> Texts(int fd) {
+        std::string all;
+        char chunk[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
+        std::vector<std::string> texts;
+        size_t start = 0, nul;
+        while ((nul = all.find('\0', start)) != std::string::npos) {
+            texts.push_back(all.substr(start, nul - start));
+            start = nul + 1;
+        }
+        return texts;
+    }
+
+    std::string tmp_, dataPath_, alertPath_;
+    int reply_ = -1, alerts_ = -1, request_ = -1, alertAnswer_ = -1;
+};
+
+using Texts = std::vector<std::string>;
+
+// Many pipe clients on one server, its loop turned by the test.
+class PipeClientsServerTest : public PipeDirTest {
+protected:
+    void MakeServer(size_t maxClients = PipeServer::kMaxClients) {
+        server_ = std::make_unique<PipeServer>(
+            [this](const std::string& request, std::string* reply) {
+                ++answered_;
+                *reply = "re:" + request;
+                return 0;
+            },
+            maxClients);
+        ASSERT_EQ(server_->GetStatus(), 0);
+    }
+    // Long enough after an announcement that the next is not taken for a
+    // client on the same request pipe.
+    void Pause() { ClockSleepMs(PipeServer::kSamePipeMs + 20); }
+    void Turn(int times = 3) {
+        for (int i = 0; i < times; ++i) server_->Poll(5);
+    }
+    // Announces (not so close after another that both might hold one
+    // request pipe), takes the greeting, answers it: true once attached.
+    bool Attach(HandClient& c) {
+        size_t before = server_->ClientCount();
+        Pause();
+        if (!c.Announce()) return false;
+        Turn();
+        if (c.Replies() != Texts{"SERVER_CONNECTED"} || c.Alerts() != Texts{"SERVER_CONNECTED"}) return false;
+        if (!c.AnswerGreeting()) return false;
+        Turn();
+        return server_->ClientCount() == before + 1;
+    }
+
+    std::unique_ptr<PipeServer> server_;
+    int answered_ = 0;
+};
+
+TEST_F(PipeClientsServerTest, EachClientIsAnsweredOnItsOwnPipesAndEveryOneGetsTheAlert) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    for (long pid : {501, 502, 503}) {
+        clients.push_back(std::make_unique<HandClient>(dir.TmpPath(), pid));
+        ASSERT_TRUE(Attach(*clients.back())) << pid;
+    }
+    // The same request texts (the same ids) from all, interleaved.
+    for (int round = 0; round < 50; ++round)
+        for (size_t i = 0; i < clients.size(); ++i)
+            ASSERT_TRUE(clients[i]->Send("019|" + std::to_string(round) + "|c" + std::to_string(i)));
+    Turn();
+    for (size_t i = 0; i < clients.size(); ++i) {
+        Texts want;
+        for (int round = 0; round < 50; ++round)
+            want.push_back("re:019|" + std::to_string(round) + "|c" + std::to_string(i));
+        EXPECT_EQ(clients[i]->Replies(), want) << i;
+    }
+    int sent = -1;
+    EXPECT_EQ(server_->SendAlert("ALERT", &sent), 0);
+    EXPECT_EQ(sent, 3);
+    for (auto& c : clients) EXPECT_EQ(c->Alerts(), Texts{"ALERT"});
+    EXPECT_EQ(LogLines("attached; its pipes belong to uid " + std::to_string(getuid())), 3);
+}
+
+TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipeSoOnlyTheFirstIsGreeted) {
+    MakeServer();
+    HandClient first(dir.TmpPath(), 601), second(dir.TmpPath(), 602);
+    ASSERT_TRUE(first.Announce());
+    ASSERT_TRUE(second.Announce());
+    Turn();
+    EXPECT_EQ(first.Replies(), Texts{"SERVER_CONNECTED"});
+    EXPECT_EQ(second.Replies(), Texts{});
+    // One that announces in the next turn, just after, may also hold it.
+    HandClient third(dir.TmpPath(), 603);
+    ASSERT_TRUE(third.Announce(false));
+    Turn();
+    ASSERT_TRUE(first.AnswerGreeting());
+    Turn();
+    EXPECT_EQ(second.Replies(), Texts{});
+    EXPECT_EQ(LogLines("602 announced beside another on the same request pipe"), 1);
+    EXPECT_EQ(third.Replies(), Texts{});
+    EXPECT_EQ(LogLines("603 announced beside another on the same request pipe"), 1);
+    // The second tries again on the pipe now named "d_fifo": its own.
+    ASSERT_TRUE(Attach(second));
+    ASSERT_TRUE(first.Send("from first"));
+    ASSERT_TRUE(second.Send("from second"));
+    Turn();
+    EXPECT_EQ(first.Replies(), Texts{"re:from first"});
+    EXPECT_EQ(second.Replies(), Texts{"re:from second"});
+}
+
+// Two clients that still opened the same request pipe (one opened it before
+// the other announced): once the second answers its greeting into it,
+// nobody can tell their requests apart. No request on it is answered again;
+// the first is dropped and the second not attached (both try again).
+TEST_F(PipeClientsServerTest, AGreetingAnsweredIntoAnotherClientsRequestPipeEndsBothAndNoReplyStrays) {
+    MakeServer();
+    HandClient first(dir.TmpPath(), 701), second(dir.TmpPath(), 702);
+    ASSERT_TRUE(Attach(first));
+    ASSERT_TRUE(first.Send("before"));
+    Turn();
+    EXPECT_EQ(first.Replies(), Texts{"re:before"});
+    second.UseRequestFdOf(first);
+    Pause();
+    ASSERT_TRUE(second.Announce(false));
+    Turn();
+    EXPECT_EQ(second.Replies(), Texts{"SERVER_CONNECTED"});
+    ASSERT_TRUE(second.AnswerGreeting());
+    ASSERT_TRUE(second.Send("whose?"));
+    ASSERT_TRUE(first.Send("whose?"));
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 0u);
+    EXPECT_EQ(first.Replies(), Texts{});
+    EXPECT_EQ(second.Replies(), Texts{});
+    EXPECT_EQ(answered_, 1);
+    EXPECT_EQ(LogLines("702 answered on another client's request pipe: not attached"), 1);
+    EXPECT_EQ(LogLines("701 dropped: its request pipe is shared"), 1);
+}
+
+// Whatever someone wrote into "d_fifo" before a client was greeted is not
+// answered into that client's pipe.
+TEST_F(PipeClientsServerTest, RequestsWrittenIntoTheRequestPipeBeforeTheGreetingAreNotAnswered) {
+    MakeServer();
+    HandClient client(dir.TmpPath(), 801);
+    int hostile = ::open(Pipe("d_fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(hostile, 0);
+    const char junk[] = "019|1|planted\0CLIENT_CONNECTED\0unfinished";
+    ASSERT_EQ(::write(hostile, junk, sizeof junk - 1), static_cast<ssize_t>(sizeof junk - 1));
+    ASSERT_TRUE(Attach(client));
+    ASSERT_TRUE(client.Send("mine"));
+    Turn();
+    EXPECT_EQ(client.Replies(), Texts{"re:mine"});
+    EXPECT_EQ(answered_, 1);
+    ::close(hostile);
+}
+
+// A client's pipes gone (its process ended), a client that takes no alerts
+// until its pipe is full, a client beyond the limit, and announced pipes
+// that nobody holds open.
+TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused) {
+    MakeServer(2);
+    HandClient gone(dir.TmpPath(), 901), deaf(dir.TmpPath(), 902), excess(dir.TmpPath(), 903);
+    ASSERT_TRUE(Attach(gone));
+    ASSERT_TRUE(Attach(deaf));
+    Pause();
+    ASSERT_TRUE(excess.Announce());
+    Turn();
+    EXPECT_EQ(excess.Replies(), Texts{});
+    EXPECT_EQ(LogLines("903 refused: 2 pipe clients attached already"), 1);
+
+    gone.Vanish();
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 1u);
+    EXPECT_EQ(LogLines("901 dropped: its pipes are gone"), 1);
+
+    std::string alert(900, 'a');
+    int result = 0, sends = 0;
+    while (result == 0 && sends < 1000) {
+        result = server_->SendAlert(alert.c_str());
+        ++sends;
+    }
+    EXPECT_EQ(result, rc::WriteFailed);
+    EXPECT_LT(sends, 1000);
+    EXPECT_FALSE(server_->HasClient());
+    EXPECT_EQ(LogLines("902 dropped: its alert pipe is gone or full"), 1);
+
+    // Pipes announced by a client that is no longer there: not opened, not
+    // greeted, and room for a real client after it.
+    std::string unread = Pipe("d_client.904"), unreadAlert = Pipe("a_client.904");
+    ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(unreadAlert.c_str(), 0600), 0);
+    Pause();
+    {
+        int d = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
+        int a = ::open(Pipe("pub_alisten").c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GT(::write(d, unread.c_str(), unread.size() + 1), 0);
+        ASSERT_GT(::write(a, unreadAlert.c_str(), unreadAlert.size() + 1), 0);
+        ::close(d);
+        ::close(a);
+    }
+    Turn();
+    EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
+    HandClient next(dir.TmpPath(), 905);
+    ASSERT_TRUE(Attach(next));
 }
 
 class DiscoveryServerTest : public PipeDirTest {
