@@ -6,8 +6,6 @@
 #include "foundation/rlock.h"
 #include "foundation/utils.h"
 
-#include <cerrno>
-#include <sys/select.h>
 #include <unistd.h>
 
 using namespace fifonames;
@@ -22,33 +20,6 @@ bool LockWentAway(RecordLock& lock) {
         ClockSleepMs(1000);
     }
     return true;
-}
-
-// The pause between announcing the pipes and reading the greeting gives the
-// server time to build the pairs. It ends as soon as the data channel has
-// something to read and lasts at most boundMs; the part of it not used is
-// answered, so the greeting reads can still end when they would have after
-// the whole pause (a server may send its alert greeting late, counting on it).
-long AwaitGreeting(Stream* channel, long boundMs) {
-    int fd = channel ? channel->GetFd() : -1;
-    long long deadline = ClockNowMs() + boundMs;
-    for (;;) {
-        long left = static_cast<long>(deadline - ClockNowMs());
-        if (left <= 0) return 0;
-        if (fd < 0 || fd >= FD_SETSIZE) {
-            ClockSleepMs(left);
-            return 0;
-        }
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        int ready = ClockSelect(fd + 1, &readable, nullptr, nullptr, left);
-        if (ready > 0) {
-            long unused = static_cast<long>(deadline - ClockNowMs());
-            return unused > 0 ? unused : 0;
-        }
-        if (ready == 0 || errno != EINTR) return 0;
-    }
 }
 
 } // namespace
@@ -106,10 +77,9 @@ int FifoClientConnect(FifoClientChannels* ch, const std::function<int()>& whenVe
     if (ch->data->Open() < 0 || ch->alert->Open() < 0 || ch->dataListen->Open() < 0) return rc::ConnectFailed;
     if (ch->dataListen->Write(ch->dataPath.c_str()) != 0) return rc::ConnectFailed;
     if (ch->alertListen->Open() < 0 || ch->alertListen->Write(ch->alertPath.c_str()) != 0) return rc::ConnectFailed;
-    long unused = AwaitGreeting(ch->data.get(), 1000);
+    ClockSleepMs(1000);
     int dataResult = FifoClientVerify(ch->data.get(), kHandshakeTimeoutMs, "Client could not verify data connection");
-    int alertResult =
-        FifoClientVerify(ch->alert.get(), kHandshakeTimeoutMs + static_cast<int>(unused), "Client could not verify alert connection");
+    int alertResult = FifoClientVerify(ch->alert.get(), kHandshakeTimeoutMs, "Client could not verify alert connection");
     if (dataResult != 0 || alertResult != 0) return rc::ConnectFailed;
     return whenVerified ? whenVerified() : 0;
 }

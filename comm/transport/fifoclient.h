@@ -30,10 +30,8 @@ int FifoClientAttach(FifoClientChannels* out);
 
 // Waits (five one-second waits) while the server holds "./.fifo_connect",
 // opens both channels and the listen pipes, announces the two client pipe
-// paths, waits up to a second for the server's greeting (less when it comes
-// sooner) and verifies the data channel, then the alert channel (each
-// greeting read within 5000 ms; the alert read also gets what the wait for
-// the greeting left of its second). When both are verified,
+// paths, waits a second and verifies the data channel, then the alert
+// channel (each greeting read within 5000 ms). When both are verified,
 // whenVerified runs (still inside the rendezvous) and its result is the
 // answer (0 without it); otherwise 85. The lock wait failing logs "Unable to
 // make data and alert connections" and answers 85; 4 for missing channels.

@@ -176,32 +176,9 @@ TEST_F(RendezvousTest, WithoutAServerTheClientGivesUp85AfterItsWaitsOnTheClockSe
     EXPECT_TRUE(Exists(ch.alertPath));
 }
 
-TEST_F(RendezvousTest, AGreetingAlreadyWaitingEndsThePauseAtOnce) {
-    FifoClientChannels ch;
-    ASSERT_EQ(FifoClientAttach(&ch), 0);
-    // The server's side of the client's own pipes, greeting before the
-    // client has even announced them.
-    Fifo dc(ch.dataPath.c_str(), 0666), ac(ch.alertPath.c_str(), 0666);
-    ASSERT_GE(dc.Open(), 0);
-    ASSERT_GE(ac.Open(), 0);
-    ASSERT_EQ(dc.Write("SERVER_CONNECTED"), 0);
-    ASSERT_EQ(ac.Write("SERVER_CONNECTED"), 0);
-    ScopedFakeClock fake;
-    long long start = fake.clock.NowMs();
-    EXPECT_EQ(FifoClientConnect(&ch), 0);
-    EXPECT_EQ(fake.clock.NowMs() - start, 0) << "no second's pause with the greeting there";
-    EXPECT_EQ(fake.clock.sleeps, 0);
-    Fifo df((dir.TmpPath() + "/d_fifo").c_str(), 0666), af((dir.TmpPath() + "/a_fifo").c_str(), 0666);
-    ASSERT_GE(df.Open(), 0);
-    ASSERT_GE(af.Open(), 0);
-    EXPECT_EQ(ReadText(&df, 0), "CLIENT_CONNECTED");
-    EXPECT_EQ(ReadText(&af, 0), "CLIENT_CONNECTED");
-    for (Fifo* f : {&dc, &ac, &df, &af}) f->Close();
-}
-
 // A server may greet on the alert channel late, counting on the client's
-// second of pause: what the pause did not use goes to the alert read, so that
-// read ends when it would have after a whole second.
+// second of pause: the alert read still ends a whole second plus its own
+// wait after the announcement.
 TEST_F(RendezvousTest, TheAlertReadGetsWhatThePauseDidNotUse) {
     FifoClientChannels ch;
     ASSERT_EQ(FifoClientAttach(&ch), 0);
