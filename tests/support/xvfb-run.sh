@@ -15,17 +15,28 @@ if ! command -v Xvfb >/dev/null; then
   exit 1
 fi
 fdfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || exit 1
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
-xpid=$!
-trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -f "$fdfile"' EXIT
+xpid=""
+trap '[ -n "$xpid" ] && kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -f "$fdfile"' EXIT
+# Servers started at the same moment can race for one display number and
+# one of them gives up at once: such a start is tried again.
 n=""
-for _ in $(seq 1 100); do
-  n=$(tr -dc '0-9' <"$fdfile")
-  [ -n "$n" ] && grep -q $'\n' "$fdfile" && break
-  kill -0 "$xpid" 2>/dev/null || break
-  sleep 0.05
+for attempt in 1 2 3 4 5; do
+  : >"$fdfile"
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
+  xpid=$!
+  n=""
+  for _ in $(seq 1 200); do
+    n=$(tr -dc '0-9' <"$fdfile")
+    [ -n "$n" ] && grep -q $'\n' "$fdfile" && break
+    kill -0 "$xpid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$n" ] && kill -0 "$xpid" 2>/dev/null && break
+  kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null
+  xpid=""; n=""
+  sleep "0.$((RANDOM % 5 + attempt))"
 done
-if [ -z "$n" ] || ! kill -0 "$xpid" 2>/dev/null; then
+if [ -z "$n" ]; then
   echo "xvfb-run: could not start Xvfb" >&2
   exit 1
 fi
