@@ -3,8 +3,8 @@
 #include "foundation/component.h"
 #include "foundation/inilines.h"
 #include "foundation/list.h"
+#include "foundation/replacefile.h"
 #include "foundation/tattribute.h"
-#include "foundation/tempfile.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -117,9 +117,12 @@ int LocalIniFile::RenameSection(const char* section, const char* newName) {
 
 int LocalIniFile::Rewrite(Change change, const char* section, const char* key, const char* value) {
     FILE* in = file_.Open("r");
-    std::string tmpName;
-    FILE* out = in ? CreateQorTempFile(tmpName) : nullptr;
-    if (!in || !out) {
+    if (!in) return rc::NotAvailable;
+    // Beside the file (beside a link's target), so the rename is atomic on
+    // one file system and a link keeps naming the settings it names.
+    FileReplacement replacement(file_.GetName(), FileReplacement::Links::WriteThrough);
+    FILE* out = replacement.Stream();
+    if (!out) {
         file_.Close();
         return rc::NotAvailable;
     }
@@ -170,23 +173,8 @@ int LocalIniFile::Rewrite(Change change, const char* section, const char* key, c
 
     // The new file takes the old one's mode and owner before it replaces it.
     struct stat st;
-    if (result == rc::Ok && fstat(fileno(in), &st) == 0) {
-        if (fchmod(fileno(out), st.st_mode & 07777) != 0) result = rc::WriteFailed;
-        if (fchown(fileno(out), st.st_uid, st.st_gid) != 0) {
-            // Only the owner may give a file away; the mode is still kept.
-        }
-    }
+    if (result == rc::Ok && fstat(fileno(in), &st) != 0) result = rc::ReadFailed;
     file_.Close();
-    int finish = FinishStream(out);
-    if (result == rc::Ok) result = finish;
-    if (result != rc::Ok) {
-        unlink(tmpName.c_str());
-        return result;
-    }
-    File replacement(tmpName.c_str(), nullptr);
-    if (replacement.MoveTo(file_.GetName()) != rc::Ok) {
-        unlink(tmpName.c_str());
-        return rc::MoveFailed;
-    }
-    return rc::Ok;
+    if (result != rc::Ok) return result;
+    return replacement.Commit(st.st_mode, st.st_uid, st.st_gid);
 }

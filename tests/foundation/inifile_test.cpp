@@ -2,14 +2,18 @@
 #include "foundation/inifile.h"
 #include "foundation/item.h"
 #include "foundation/list.h"
+#include "foundation/replacefile.h"
 #include "foundation/tattribute.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -320,44 +324,93 @@ TEST_F(IniFileTest, TheRewriteKeepsTheOwner) {
     EXPECT_EQ(st.st_gid, 4322u);
 }
 
-TEST_F(IniFileTest, AMissingTemporaryDirectoryIsCreated) {
-    WriteIni("[A]\n x = 1\n");
-    std::string tmp = dir.File("newtmp");
-    setenv("TMPDIR", tmp.c_str(), 1);
-    mode_t old = umask(0);
-    int result = LocalIniFile(Path().c_str()).SetValue("A", "x", "2");
-    umask(old);
-    ASSERT_EQ(result, 0);
+TEST_F(IniFileTest, NothingOfTheRewriteGoesToTheTemporaryDirectory) {
+    // A shared temporary directory (a missing one, or one on another file
+    // system) is neither made nor used.
     struct stat st;
-    ASSERT_EQ(stat(tmp.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0744u);
-    EXPECT_EQ(Get("A", "x"), "2");
-
-    // Without TMPDIR the product directory's ".tmp" is used.
-    unsetenv("TMPDIR");
-    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "3"), 0);
-    EXPECT_TRUE(S_ISDIR((stat(dir.File(".tmp").c_str(), &st), st.st_mode)));
-}
-
-TEST_F(IniFileTest, TheRewriteWorksAcrossFileSystems) {
-    struct stat st;
-    if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode))
-        GTEST_SKIP() << "no /dev/shm: no second file system to put the temporary directory on";
+    std::string missing = dir.File("newtmp");
+    std::vector<std::string> tmpDirs = {missing};
     char templ[] = "/dev/shm/plini.XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    setenv("TMPDIR", templ, 1);
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && mkdtemp(templ))
+        tmpDirs.push_back(templ);
     WriteIni("[A]\n x = 1\n");
     ASSERT_EQ(chmod(Path().c_str(), 0604), 0);
-    int result = LocalIniFile(Path().c_str()).SetValue("A", "x", "2");
-    std::vector<std::string> leftInTmp = filesIn(templ);
-    rmdir(templ);
-    ASSERT_EQ(result, 0);
-    EXPECT_EQ(ReadIni(), "[ A ]\n x = 2\n");
-    ASSERT_EQ(stat(Path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
-    EXPECT_TRUE(leftInTmp.empty());
-    for (const std::string& name : filesIn(dir.Path())) EXPECT_TRUE(name == "pelorin.ini" || name == "tmp") << name;
+    for (const std::string& tmp : tmpDirs) {
+        SCOPED_TRACE(tmp);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", tmp.c_str()), 0);
+        EXPECT_EQ(ReadIni(), "[ A ]\n x = " + tmp + "\n");
+        ASSERT_EQ(stat(Path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0604u);
+        EXPECT_TRUE(filesIn(tmp).empty());
+    }
+    if (tmpDirs.size() > 1) rmdir(templ);
+    EXPECT_NE(stat(missing.c_str(), &st), 0);
+    for (const std::string& name : filesIn(dir.Path()))
+        EXPECT_TRUE(name == "pelorin.ini" || name == "tmp") << name;
+}
+
+TEST_F(IniFileTest, ALinkIsWrittenThroughToItsTarget) {
+    ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+    dir.Write("real/settings.ini", "[A]\n x = 1\n");
+    ASSERT_EQ(chmod(dir.File("real/settings.ini").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("real/settings.ini", Path().c_str()), 0);
+    ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "2"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Read("real/settings.ini"), "[ A ]\n x = 2\n");
+    ASSERT_EQ(stat(dir.File("real/settings.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(Get("A", "x"), "2");
+    std::vector<std::string> beside = filesIn(dir.File("real"));
+    EXPECT_EQ(beside, std::vector<std::string>{"settings.ini"});
+}
+
+// Leftovers of killed writers go at the next write once they are a minute
+// old; younger ones may belong to a writer still at work, and what is not a
+// plain file of ours under the pattern is never touched.
+TEST_F(IniFileTest, TheNextWriteRemovesOnlyStaleTemporariesOfItsOwn) {
+    WriteIni("[A]\n x = 1\n");
+    struct Case {
+        const char* name;
+        bool directory;
+        uid_t owner; // (uid_t)-1: ours
+        bool old;
+        bool removed;
+    } cases[] = {
+        {"pelorin.ini.new-aaaaaa", false, static_cast<uid_t>(-1), true, true},
+        {"pelorin.ini.new-bbbbbb", false, static_cast<uid_t>(-1), false, false},
+        {"pelorin.ini.new-cccccc", true, static_cast<uid_t>(-1), true, false},
+        {"pelorin.ini.new-dddddd", false, 4321, true, false},
+        {"pelorin.ini.new-eeeeeeee", false, static_cast<uid_t>(-1), true, false},
+        {"other.ini.new-ffffff", false, static_cast<uid_t>(-1), true, false},
+    };
+    time_t now = time(nullptr);
+    for (const Case& c : cases) {
+        std::string path = dir.File(c.name);
+        if (c.directory)
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        else
+            dir.Write(c.name, "left over\n");
+        if (c.owner != static_cast<uid_t>(-1) && chown(path.c_str(), c.owner, c.owner) != 0)
+            ADD_FAILURE() << "cannot give " << c.name << " away (not root?)";
+    }
+    {
+        // The clock says an hour later for the "old" ones, a few seconds for the rest.
+        ScopedFakeClock clock(now + 5);
+        ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "2"), 0);
+        for (const Case& c : cases)
+            EXPECT_EQ(0, access(dir.File(c.name).c_str(), F_OK)) << c.name;
+        clock.clock.Set(now + 3600);
+        struct timespec fresh[2] = {{now + 3600, 0}, {now + 3600, 0}};
+        for (const Case& c : cases)
+            if (!c.old) utimensat(AT_FDCWD, dir.File(c.name).c_str(), fresh, AT_SYMLINK_NOFOLLOW);
+        ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "x", "3"), 0);
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(c.removed, access(dir.File(c.name).c_str(), F_OK) != 0) << c.name;
+    EXPECT_EQ(Get("A", "x"), "3");
 }
 
 TEST_F(IniFileTest, AFailedWriteIsReportedAndTheFileKept) {
@@ -403,6 +456,47 @@ TEST_F(IniFileTest, AKilledRewriteLeavesTheOldOrTheNewFileWhole) {
         EXPECT_TRUE(now == oldText || now == newText || now == oldAgain)
             << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+// Writers killed at any moment: each may leave its temporary behind, but
+// only beside the file, and the next write once they are stale takes them
+// all away.
+TEST_F(IniFileTest, KilledWritersLeaveNoTemporaryAfterTheNextWrite) {
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += " key" + std::to_string(i) + " = a value\n";
+    WriteIni("[A]\n k = old\n" + body);
+    auto others = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : filesIn(dir.Path()))
+            if (name != "pelorin.ini" && name != "tmp") found.push_back(name);
+        for (const std::string& name : filesIn(dir.TmpPath()))
+            found.push_back("tmp/" + name);
+        return found;
+    };
+    for (int round = 0; round < 300; ++round) {
+        size_t before = others().size();
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LocalIniFile ini(Path().c_str());
+            for (int i = 0;; ++i)
+                ini.SetValue("A", "k", i % 2 ? "old" : "new");
+        }
+        // Killed once a temporary shows, so most kills land inside a write.
+        for (int spins = 0; spins < 20000 && others().size() == before; ++spins)
+            sched_yield();
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    size_t left = others().size();
+    EXPECT_GT(left, 0u);
+    {
+        ScopedFakeClock later(time(nullptr) + FileReplacement::kStaleSeconds + 1);
+        ASSERT_EQ(LocalIniFile(Path().c_str()).SetValue("A", "k", "last"), 0);
+    }
+    EXPECT_EQ(others(), std::vector<std::string>{});
+    EXPECT_EQ(Get("A", "k"), "last");
 }
 
 TEST(IniItem, ValuesDefaultsAndEmptyValues) {
