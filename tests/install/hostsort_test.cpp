@@ -88,20 +88,54 @@ TEST_F(HostsortTest, DescribesThisMachine) {
     EXPECT_EQ(FileMode(work + "/LINUX"), 0444);
 }
 
-TEST_F(HostsortTest, ASecondRunNeedsWritePermission) {
+TEST_F(HostsortTest, ASecondRunReplacesTheReadOnlyFiles) {
     ASSERT_EQ(Run().status, 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
     ProgramRun run = Run();
-    if (geteuid() == 0) {
-        // Root may write over the read-only files.
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFileText(work + "/machine_def"), MachineDef(ThisMachine()));
-    } else {
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "sys_def_file fopen failure : Permission denied\n"
-                           "open failure making system indicator : Permission denied\n");
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadFileText(work + "/machine_def"), MachineDef(ThisMachine()));
     EXPECT_EQ(FileMode(work + "/machine_def"), 0444);
     EXPECT_EQ(FileMode(work + "/LINUX"), 0444);
+}
+
+// Run as root in a directory that others may write, hostsort replaces what
+// another user planted at its names: nothing of root's is written or given
+// another mode through a link, and no file of theirs stays in place.
+TEST_F(HostsortTest, NamesPlantedByAnotherUserAreReplacedNotFollowed) {
+    if (!RootWithAnotherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
+    const std::string secret = dir.Path() + "/secret";
+    struct Case {
+        const char* what;
+        std::string plant;
+    } cases[] = {
+        {"links to a root-only file", "ln -s ../secret machine_def && ln -s ../secret LINUX"},
+        {"plain files of their own",
+         "echo theirs > machine_def && echo theirs > LINUX && chmod 666 machine_def LINUX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileText(secret, "root only\n");
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        for (const char* name : {"/machine_def", "/LINUX"})
+            unlink((work + name).c_str());
+        ASSERT_EQ(RunAsNobody(work, io, c.plant), 0);
+
+        ProgramRun run = Run();
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFileText(secret), "root only\n");
+        EXPECT_EQ(OwnerAndMode(secret), std::make_pair(0L, 0600));
+        for (const char* name : {"/machine_def", "/LINUX"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(KindAt(work + name), 'f');
+            EXPECT_EQ(OwnerAndMode(work + name), std::make_pair(0L, 0444));
+            EXPECT_NE(RunAsNobody(work, io, std::string("echo more >> .") + name), 0);
+        }
+        EXPECT_EQ(ReadFileText(work + "/machine_def"), MachineDef(ThisMachine()));
+        EXPECT_EQ(ReadFileText(work + "/LINUX"), "");
+    }
 }
 
 TEST_F(HostsortTest, KeepsTheHostNameOfAPrivateUtsNamespace) {
@@ -172,8 +206,7 @@ TEST_F(HostsortTest, AReadOnlyWorkingDirectoryGivesStatusOne) {
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "sys_def_file fopen failure : Read-only file system\n"
-                       "open failure making system indicator : Read-only file system\n"
-                       "chmod failure making system indicator : No such file or directory\n");
+                       "open failure making system indicator : Read-only file system\n");
     EXPECT_FALSE(PathExists(work + "/machine_def"));
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <poll.h>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -141,4 +142,43 @@ inline int FileMode(const std::string& path) {
 inline bool PathExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+// The tools run as root where other users may write: those tests need root
+// (as CI has it) and another user, "nobody", to plant names.
+inline bool RootWithAnotherUser() {
+    if (geteuid() == 0 && getpwnam("nobody")) return true;
+    EXPECT_FALSE(UnderCi()) << "these tests need root and the user nobody";
+    return false;
+}
+
+// A shell command run by "nobody" (no other groups) in dir, its input file
+// in ioDir: its exit status.
+inline int RunAsNobody(const std::string& dir, const std::string& ioDir,
+                       const std::string& command) {
+    const struct passwd* pw = getpwnam("nobody");
+    if (!pw) return -1;
+    ProgramRun run = RunProgram({"/usr/bin/setpriv", "--reuid=" + std::to_string(pw->pw_uid),
+                                 "--regid=" + std::to_string(pw->pw_gid), "--clear-groups",
+                                 "/bin/sh", "-c", command},
+                                dir, ioDir, "", {"PATH=/usr/bin:/bin"});
+    return run.status;
+}
+
+// Owner and permission bits of what is at path, not following a link;
+// {-1, -1} when nothing is there.
+inline std::pair<long, int> OwnerAndMode(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return {-1, -1};
+    return {static_cast<long>(st.st_uid), static_cast<int>(st.st_mode & 07777)};
+}
+
+// The type of what is at path, not following a link: 'f', 'l', 'd', '?', or
+// '-' for nothing.
+inline char KindAt(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return '-';
+    if (S_ISREG(st.st_mode)) return 'f';
+    if (S_ISLNK(st.st_mode)) return 'l';
+    return S_ISDIR(st.st_mode) ? 'd' : '?';
 }

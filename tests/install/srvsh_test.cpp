@@ -323,6 +323,41 @@ TEST_F(SrvshTest, AFailedWriteLeavesNoScriptBehind) {
     EXPECT_FALSE(PathExists(Script()));
 }
 
+// Run as root with a product directory that others may write: what another
+// user planted at the script's name is replaced. A link does not lead the
+// script over a file of root's, and a file of theirs does not stay theirs to
+// add commands to.
+TEST_F(SrvshTest, AScriptNamePlantedByAnotherUserIsReplacedNotFollowed) {
+    if (!RootWithAnotherUser()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(prod.c_str(), 0777), 0);
+    const std::string rootFile = dir.Path() + "/rootprog";
+    struct Case {
+        const char* what;
+        std::string plant;
+    } cases[] = {
+        {"a link to a file of root's", "ln -s ../rootprog srvshutscript"},
+        {"a plain file of their own",
+         "echo '#!/bin/sh' > srvshutscript && chmod 666 srvshutscript"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileText(rootFile, "#!/bin/sh\necho root's own\n");
+        ASSERT_EQ(chmod(rootFile.c_str(), 0700), 0);
+        unlink(Script().c_str());
+        ASSERT_EQ(RunAsNobody(prod, io, c.plant), 0);
+
+        ProgramRun run = Run("c\n" + conf + "\n" + prod + "\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFileText(rootFile), "#!/bin/sh\necho root's own\n");
+        EXPECT_EQ(OwnerAndMode(rootFile), std::make_pair(0L, 0700));
+        EXPECT_EQ(KindAt(Script()), 'f');
+        EXPECT_EQ(OwnerAndMode(Script()), std::make_pair(0L, 0544));
+        EXPECT_NE(RunAsNobody(prod, io, "echo 'touch INJ' >> srvshutscript"), 0);
+        EXPECT_EQ(ReadFileText(Script()), ExpectedScript(conf + "/httpd.conf"));
+    }
+}
+
 TEST_F(SrvshTest, OnlyTheLineEndIsTakenFromAnAnswer) {
     // Blanks and a carriage return belong to the path.
     std::string odd = dir.Path() + "/conf \r";

@@ -1,10 +1,11 @@
 #include "tools/install/hostsort/hostsort.h"
 
+#include "foundation/cdefine.h"
+#include "foundation/replacefile.h"
 #include "foundation/utils.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,25 +22,18 @@ bool Exists(const char* path) {
 } // namespace
 
 int MakeMachineDefFile(const struct utsname& name, const char* sysinfo) {
-    FILE* f = fopen(kMachineDefFile, "w+");
-    if (!f) {
-        perror("sys_def_file fopen failure ");
-        return 1;
-    }
-    bool written = true;
-    if (sysinfo && *sysinfo) written = fprintf(f, "sysinfo_string = %s\n", sysinfo) >= 0 && written;
-    written = fprintf(f, "sysname  = %s\n", name.sysname) >= 0 && written;
-    written = fprintf(f, "nodename = %s\n", name.nodename) >= 0 && written;
-    written = fprintf(f, "release  = %s\n", name.release) >= 0 && written;
-    written = fprintf(f, "version  = %s\n", name.version) >= 0 && written;
-    written = fprintf(f, "machine  = %s\n", name.machine) >= 0 && written;
-    written = fclose(f) == 0 && written;
-    if (!written) perror("sys_def_file write failure ");
-    if (chmod(kMachineDefFile, kReadOnly) != 0) {
-        perror("sys_def_file chmod failure ");
-        written = false;
-    }
-    return written ? 0 : 1;
+    std::string text;
+    if (sysinfo && *sysinfo) text += std::string("sysinfo_string = ") + sysinfo + "\n";
+    text += std::string("sysname  = ") + name.sysname + "\n";
+    text += std::string("nodename = ") + name.nodename + "\n";
+    text += std::string("release  = ") + name.release + "\n";
+    text += std::string("version  = ") + name.version + "\n";
+    text += std::string("machine  = ") + name.machine + "\n";
+    int result = ReplaceFileWith(kMachineDefFile, text, kReadOnly);
+    if (result == rc::Ok) return 0;
+    perror(result == rc::WriteFailed ? "sys_def_file write failure "
+                                     : "sys_def_file fopen failure ");
+    return 1;
 }
 
 void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release, char* version,
@@ -72,21 +66,11 @@ std::string DetermineOSType(const char* sysname, const char* release, const char
 }
 
 int MakeSystemIndicator(const char* name) {
-    int result = 0;
-    int fd = open(name, O_WRONLY | O_CREAT, kReadOnly);
-    if (fd < 0) {
-        perror("open failure making system indicator ");
-        result = 1;
-    } else if (close(fd) != 0) {
-        perror("close failure making system indicator ");
-        result = 1;
-    }
-    // An indicator left from an earlier run gets its mode too.
-    if (chmod(name, kReadOnly) != 0) {
-        perror("chmod failure making system indicator ");
-        result = 1;
-    }
-    return result;
+    int result = ReplaceFileWith(name, "", kReadOnly);
+    if (result == rc::Ok) return 0;
+    perror(result == rc::WriteFailed ? "chmod failure making system indicator "
+                                     : "open failure making system indicator ");
+    return 1;
 }
 
 int RunHostsort() {

@@ -12,8 +12,11 @@
 constexpr size_t kSystemFieldSize = 68;
 
 // Writes "machine_def" (mode 0444): the system-information line when that
-// text is not empty, then the five uname fields. 0; 1 after a perror() text
-// when the file cannot be made, written or given its mode.
+// text is not empty, then the five uname fields. Like the indicator, it is
+// made afresh and renamed into place: the working directory may be one that
+// others can write, and a name planted there is replaced, never written
+// through. 0; 1 after a perror() text when the file cannot be made, written
+// or given its mode.
 int MakeMachineDefFile(const struct utsname& name, const char* sysinfo);
 
 // Copies sysname, release and version into the three buffers
@@ -26,8 +29,9 @@ void ProcessSystemInfo(const struct utsname& name, char* sysname, char* release,
 std::string DetermineOSType(const char* sysname, const char* release, const char* version,
                             const char* sysinfo);
 
-// Creates the empty indicator file and sets its mode to 0444. 0; 1 after a
-// perror() text when it cannot be made or given its mode.
+// Makes the empty indicator file with mode 0444 in place of whatever held
+// the name. 0; 1 after a perror() text when it cannot be made or given its
+// mode.
 int MakeSystemIndicator(const char* name);
 
 // The whole program: 0 when both files were written, else 1.

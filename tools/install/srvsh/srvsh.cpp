@@ -1,5 +1,7 @@
 #include "tools/install/srvsh/srvsh.h"
 
+#include "foundation/cdefine.h"
+#include "foundation/replacefile.h"
 #include "tools/install/srvsh/shellword.h"
 
 #include <cctype>
@@ -149,22 +151,11 @@ int Print_Screen3() {
 
 int Script_Gen(const std::string& configPath, const std::string& scriptPath) {
     ClearScreen();
-    std::string text = StopScriptText(configPath);
-    FILE* out = fopen(scriptPath.c_str(), "w");
-    if (!out) {
+    // Run as root, often in a directory others may write: the script is made
+    // afresh and renamed into place, so nothing planted at its name is
+    // written through or kept. A failed write leaves no script at all.
+    if (ReplaceFileWith(scriptPath, StopScriptText(configPath), kScriptMode) != rc::Ok) {
         DisplayText("[Message2]", scriptPath.c_str());
-        return 1;
-    }
-    bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-    written = fclose(out) == 0 && written;
-    if (!written) {
-        // A script cut short would stop the server half way; better none.
-        unlink(scriptPath.c_str());
-        DisplayText("[Message2]", scriptPath.c_str());
-        return 1;
-    }
-    if (chmod(scriptPath.c_str(), kScriptMode) != 0) {
-        DisplayText("[Message3]");
         return 1;
     }
     return 0;

@@ -28,8 +28,8 @@ int Print_Screen2();
 int Print_Screen3();
 
 // Writes the stop script for the configuration file to the script path with
-// mode 0544: 0, or 1 after "[Message2]" (cannot write) or "[Message3]"
-// (cannot set the mode).
+// mode 0544, as a new file renamed over whatever held the name: 0, or 1
+// after "[Message2]" (cannot write).
 int Script_Gen(const std::string& configPath, const std::string& scriptPath);
 
 // The text of the stop script for the configuration file.
