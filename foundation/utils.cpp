@@ -128,10 +128,31 @@ int Remove(const char* path) {
 }
 
 int OpenPidFile(const char* path) {
+    if (!path) {
+        errno = EFAULT;
+        perror("Error opening pid file ");
+        return -1;
+    }
     // Close-on-exec: a started program has no business with our pid file.
-    int fd = path ? open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
-    if (!path) errno = EFAULT;
-    if (fd < 0) perror("Error opening pid file ");
+    // Never through a link, and only a plain file of our own with no other
+    // name: the directory may be one that others can write.
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) {
+        perror("Error opening pid file ");
+        return -1;
+    }
+    if (link || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        st.st_nlink != 1) {
+        fprintf(stderr,
+                "Error opening pid file %s: refused, it is not a plain file of this user's "
+                "(a link, or another user's file); remove it and start again\n",
+                path);
+        if (fd >= 0) close(fd);
+        errno = EPERM;
+        return -1;
+    }
     return fd;
 }
 

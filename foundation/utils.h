@@ -30,8 +30,10 @@ int DirectoryExists(const char* path);
 int ChangeFileOwner(const char* path, int uid, int gid);
 // remove() and its result.
 int Remove(const char* path);
-// Opens (creating, mode 0644) for reading and writing; the descriptor or -1
-// after perror("Error opening pid file ").
+// Opens (creating, mode 0644) for reading and writing, never through a
+// link: the descriptor, or -1 after perror("Error opening pid file "), or
+// after a message naming the path when it is a link, not a plain file, or
+// not this user's alone.
 int OpenPidFile(const char* path);
 // Empties the file and writes "<pid>\n" at its start; 0, or -1 when the
 // truncation or the write failed (a failed write: perror("error writing pid file ")).

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 namespace {
 constexpr size_t kSegmentSize = 2 * sizeof(int);
@@ -41,7 +42,7 @@ Controller::Controller(const char* port, key_t key) {
         exit(kExitFailure);
     }
     if (loopBack == 1) {
-        ups_->OpenPort(port, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        OpenPortOrQuit(port, O_RDWR | O_NOCTTY | O_NONBLOCK);
         ups_->InitPort();
         ups_->ClosePort();
         words_[kWordSpare] = 0;
@@ -58,12 +59,12 @@ Controller::~Controller() {
 }
 
 int Controller::InitShm(key_t key) {
-    // Made exclusively first, so a failed attach removes only a segment of ours.
+    // Made exclusively, so a failed attach removes only a segment of ours.
     bool created = true;
     shmId_ = shmget(key, kSegmentSize, IPC_CREAT | IPC_EXCL | kSegmentMode);
     if (shmId_ < 0 && errno == EEXIST) {
         created = false;
-        shmId_ = shmget(key, kSegmentSize, kSegmentMode);
+        shmId_ = TakeOwnSegment(key);
     }
     if (shmId_ < 0) ReportShmError();
     printf("linewatchd shmid = %d\n", shmId_);
@@ -89,6 +90,35 @@ int Controller::InitShm(key_t key) {
     return 0;
 }
 
+int Controller::TakeOwnSegment(key_t key) {
+    // Any user may make a segment under the key first (it shows in ps): only
+    // one this daemon's user made as the daemon makes it is used, so nobody
+    // else can write or replace the status the reader trusts. Anything else
+    // is left alone, and refusing it stops no services: that would be at
+    // that user's will.
+    int id = shmget(key, 0, 0);
+    struct shmid_ds ds;
+    if (id >= 0 && shmctl(id, IPC_STAT, &ds) == 0 && ds.shm_perm.cuid == geteuid() &&
+        ds.shm_perm.uid == geteuid() && ds.shm_segsz == kSegmentSize &&
+        (ds.shm_perm.mode & 0777) == kSegmentMode)
+        return id;
+    if (id >= 0 && shmctl(id, IPC_STAT, &ds) == 0)
+        fprintf(stderr,
+                "linewatchd: shared memory key %d is taken by a segment this daemon did not make "
+                "(id %d, creator uid %u, owner uid %u, %zu bytes, mode %03o); remove it "
+                "(ipcrm -m %d) or choose another key. Quitting.\n",
+                static_cast<int>(key), id, static_cast<unsigned>(ds.shm_perm.cuid),
+                static_cast<unsigned>(ds.shm_perm.uid), static_cast<size_t>(ds.shm_segsz),
+                static_cast<unsigned>(ds.shm_perm.mode & 0777), id);
+    else
+        fprintf(stderr,
+                "linewatchd: shared memory key %d is taken by a segment this daemon cannot "
+                "inspect; remove it or choose another key. Quitting.\n",
+                static_cast<int>(key));
+    Quit();
+    exit(kExitFailure);
+}
+
 void Controller::Start() {
     while (!StopRequested()) {
         if (words_[kWordStatus] == kStatusStarting) WaitForPowerFail();
@@ -112,10 +142,17 @@ void Controller::Quit() {
 void Controller::WaitForPowerFail() {
     if (ups_->GetPortState() == 0) ups_->ClosePort();
     // With CLOCAL off this open returns only once carrier detect is up.
-    ups_->OpenPort(portName_, O_RDWR | O_NOCTTY);
+    OpenPortOrQuit(portName_, O_RDWR | O_NOCTTY);
     ups_->ClosePort();
-    ups_->OpenPort(portName_, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    OpenPortOrQuit(portName_, O_RDWR | O_NOCTTY | O_NONBLOCK);
     ups_->InitPort();
+}
+
+void Controller::OpenPortOrQuit(const char* port, int flags) {
+    if (ups_->OpenPort(port, flags) == 0) return;
+    // The segment goes with the daemon on every way out.
+    Quit();
+    exit(kExitFailure);
 }
 
 int Controller::GetUpsStatus() {

@@ -15,12 +15,16 @@ class Controller final {
 public:
     // Makes the segment and checks the port; a failed segment or check ends
     // the daemon with status 255 after running the stop-services script.
+    // Every way out removes the segment it made.
     Controller(const char* port, key_t key);
     ~Controller();
     Controller(const Controller&) = delete;
     Controller& operator=(const Controller&) = delete;
 
-    // Creates (permission bits 0) and attaches the segment, status 3.
+    // Creates (permission bits 0) and attaches the segment, status 3. A
+    // segment that already holds the key is used only when this daemon's
+    // user made it, with the size and mode the daemon gives; any other ends
+    // the daemon with status 255 and a message, and is left alone.
     virtual int InitShm(key_t key);
     // Probes until a stop is requested.
     virtual void Start();
@@ -35,6 +39,13 @@ public:
     volatile int* Words() const { return words_; }
 
 private:
+    // The id of the key's existing segment when it is one of ours, else
+    // ends the daemon as InitShm tells.
+    int TakeOwnSegment(key_t key);
+    // Opens the port; one that cannot be opened ends the daemon with status
+    // 255 after the segment is removed.
+    void OpenPortOrQuit(const char* port, int flags);
+
     char* portName_ = nullptr;
     SimpleUps* ups_ = nullptr;
     int shmId_ = -1;

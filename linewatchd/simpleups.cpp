@@ -4,7 +4,6 @@
 #include "linewatchd/linewatchd.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 SimpleUps::SimpleUps(long seconds, long microseconds) {
@@ -21,7 +20,7 @@ int SimpleUps::OpenPort(const char* path, int flags) {
     do {
         fd = TheSerialSys().Open(path, flags);
     } while (fd < 0 && errno == EINTR && !StopRequested());
-    if (fd < 0) exit(255);
+    if (fd < 0) return -1;
     fd_ = fd;
     closed_ = 0;
     return 0;

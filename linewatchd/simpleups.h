@@ -13,8 +13,9 @@ public:
     SimpleUps(const SimpleUps&) = delete;
     SimpleUps& operator=(const SimpleUps&) = delete;
 
-    // open(path, flags); 0. A port that cannot be opened ends the daemon with
-    // status 255 and no message (an open interrupted by a stop request too).
+    // open(path, flags), tried again when a signal other than a stop request
+    // interrupts it; 0, or -1 when the port cannot be opened (or a stop
+    // request interrupted the open).
     virtual int OpenPort(const char* path, int flags);
     // Waits for input, then reads up to kReadSize bytes into buffer (which
     // holds kReadSize); the count, or -1 when nothing came in time.

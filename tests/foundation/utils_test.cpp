@@ -15,6 +15,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,6 +135,33 @@ TEST_F(ProductDirTest, PidFileKeepsNothingOfAnOlderText) {
     EXPECT_EQ(WritePidFile(&fd, 7), 0);
     EXPECT_EQ(dir.Read("old.pid"), "7\n");
     close(fd);
+}
+
+// The directory may be one that others can write: a name planted there is
+// refused, and what it leads to is neither read nor written.
+TEST_F(ProductDirTest, PidFileRefusesWhatItDidNotMakeItself) {
+    dir.Write("secret", "root only\n");
+    ASSERT_EQ(chmod(dir.File("secret").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(dir.File("secret").c_str(), dir.File("link.pid").c_str()), 0);
+    ASSERT_EQ(symlink(dir.File("nowhere").c_str(), dir.File("dangling.pid").c_str()), 0);
+    ASSERT_EQ(link(dir.File("secret").c_str(), dir.File("hard.pid").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.File("fifo.pid").c_str(), 0666), 0);
+    std::vector<std::string> names = {"link.pid", "dangling.pid", "hard.pid", "fifo.pid"};
+    dir.Write("theirs.pid", "");
+    if (chown(dir.File("theirs.pid").c_str(), 4321, 4321) == 0) names.push_back("theirs.pid");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        CaptureStderr();
+        EXPECT_EQ(OpenPidFile(path.c_str()), -1);
+        EXPECT_EQ(GetCapturedStderr(),
+                  "Error opening pid file " + path +
+                      ": refused, it is not a plain file of this user's (a link, or another "
+                      "user's file); remove it and start again\n");
+    }
+    EXPECT_EQ(dir.Read("secret"), "root only\n");
+    struct stat st;
+    EXPECT_NE(stat(dir.File("nowhere").c_str(), &st), 0);
 }
 
 TEST_F(ProductDirTest, PidFileFailures) {

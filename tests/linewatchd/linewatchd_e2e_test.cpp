@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
 #include <sys/prctl.h>
@@ -60,6 +61,47 @@ std::pair<pid_t, int> WaitForOtherChild(const std::vector<pid_t>& others, int ti
         std::this_thread::sleep_for(10ms);
     }
     return {-1, -1};
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+uid_t NobodyUid() {
+    const struct passwd* pw = getpwnam("nobody");
+    return pw ? pw->pw_uid : static_cast<uid_t>(-1);
+}
+
+// The attacks need another user beside root, as CI has them.
+bool RootWithNobody() {
+    if (geteuid() == 0 && NobodyUid() != static_cast<uid_t>(-1)) return true;
+    const char* ci = getenv("CI");
+    EXPECT_FALSE(ci && std::string(ci) == "true") << "needs root and the user nobody";
+    return false;
+}
+
+// A segment made under the key by a process of that user: its id, or -1.
+int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (uid != 0 && (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)) _exit(1);
+        _exit(shmget(key, size, IPC_CREAT | IPC_EXCL | mode) >= 0 ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return shmget(key, 0, 0);
+}
+
+// A symbolic link at name to target, as the user nobody planted it.
+int PlantLink(const std::string& target, const std::string& name) {
+    if (symlink(target.c_str(), name.c_str()) != 0) return -1;
+    return lchown(name.c_str(), NobodyUid(), static_cast<gid_t>(-1));
 }
 
 class Daemon : public ::testing::Test {
@@ -221,9 +263,9 @@ TEST_F(Daemon, AStopScriptOthersCanWriteIsNotRun) {
     auto ended = WaitForOtherChild({});
     EXPECT_EQ(255, ended.second);
     EXPECT_EQ(peer.SlavePath() + " does not seem to be a modem control port. Qutting.\n" +
-                  "linewatchd: ./stopsvc.sh not run: it must be a regular file owned by root or by "
-                  "this daemon's "
-                  "user, not writable by group or others\n",
+                  "linewatchd: ./stopsvc.sh not run: it must be a regular file (not a link) owned "
+                  "by root or by this daemon's user, not writable by group or others, in a "
+                  "directory that only they can write\n",
               run->Err());
     EXPECT_EQ("", dir.Read("stopped"));
 }
@@ -241,11 +283,11 @@ TEST_F(Daemon, ASilentPortIsGivenTenSecondsPerCheck) {
     EXPECT_FALSE(SegmentExists(key));
 }
 
-TEST_F(Daemon, AFailedSegmentRunsTheStopScriptAndLeavesAnotherOwnersSegment) {
+TEST_F(Daemon, ASegmentThatCannotBeMadeRunsTheStopScript) {
     InstallStopScript(0700);
-    // A segment of another size already holds the key.
-    int other = shmget(key, 4, IPC_CREAT | 0600);
-    ASSERT_GE(other, 0);
+    // No segment of 8 bytes may be made in this IPC namespace.
+    ASSERT_TRUE(WriteProcFile("/proc/sys/kernel/shmmax", "4"))
+        << "not in a private IPC namespace as root";
     auto run = Start(peer.SlavePath());
     auto ended = WaitForOtherChild({});
     EXPECT_EQ(255, ended.second);
@@ -254,8 +296,105 @@ TEST_F(Daemon, AFailedSegmentRunsTheStopScriptAndLeavesAnotherOwnersSegment) {
               "linewatchd unable to init shared memory. Quitting.\nnoise\n",
               run->Err());
     EXPECT_NE("", dir.Read("stopped"));
-    EXPECT_EQ(other, shmget(key, 0, 0));
     EXPECT_EQ("", peer.Received()); // the port was never touched
+}
+
+// Another local user (or a careless one of ours) may take the key first, as
+// it shows in ps: the daemon uses only a segment it could have made itself,
+// leaves any other alone, and does not stop the host's services for it.
+TEST_F(Daemon, AKeyTakenByASegmentItDidNotMakeIsRefusedAndLeftAlone) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    InstallStopScript(0700);
+    struct Case {
+        const char* name;
+        bool nobody;
+        size_t size;
+        int mode;
+    } cases[] = {
+        {"another user's, as the daemon makes it but open to all", true, 8, 0666},
+        {"another user's, of one byte", true, 1, 0600},
+        {"another user's, exactly as the daemon makes it", true, 8, 0},
+        {"root's, open to all", false, 8, 0666},
+        {"root's, of another size", false, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int id = MakeSegmentAs(c.nobody ? NobodyUid() : 0, key, c.size, c.mode);
+        ASSERT_GE(id, 0);
+        auto run = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        struct shmid_ds ds;
+        ASSERT_EQ(0, shmctl(id, IPC_STAT, &ds));
+        char mode[8];
+        snprintf(mode, sizeof mode, "%03o", c.mode);
+        std::string owner = std::to_string(c.nobody ? NobodyUid() : 0);
+        EXPECT_EQ("linewatchd: shared memory key " + std::to_string(key) +
+                      " is taken by a segment this daemon did not make (id " + std::to_string(id) +
+                      ", creator uid " + owner + ", owner uid " + owner + ", " +
+                      std::to_string(c.size) + " bytes, mode " + mode + "); remove it (ipcrm -m " +
+                      std::to_string(id) + ") or choose another key. Quitting.\n",
+                  run->Err());
+        // Left as it was: same segment, same owner, nothing written, nobody attached.
+        EXPECT_EQ(id, shmget(key, 0, 0));
+        EXPECT_EQ(c.size, ds.shm_segsz);
+        EXPECT_EQ(0u, ds.shm_nattch);
+        EXPECT_EQ(0, ds.shm_lpid);
+        EXPECT_EQ("", dir.Read("stopped"));
+        EXPECT_EQ("", peer.Received());
+        shmctl(id, IPC_RMID, nullptr);
+    }
+}
+
+// A segment the daemon left behind (it was killed) is its own: used again.
+TEST_F(Daemon, ItsOwnSegmentLeftFromAnEarlierRunIsUsed) {
+    int id = MakeSegmentAs(0, key, 8, 0);
+    ASSERT_GE(id, 0);
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitForStatus(key, 3));
+    EXPECT_EQ(id, shmget(key, 0, 0));
+    ASSERT_EQ(0, kill(pid, SIGTERM));
+    EXPECT_EQ(255, WaitForProcess(pid, 10000));
+    pid = -1;
+    EXPECT_FALSE(SegmentExists(key));
+    EXPECT_EQ("linewatchd shmid = " + std::to_string(id) + "\n", run->Out());
+}
+
+// The pid file and the stop script live in the working directory, which may
+// be one that others can write: a link planted there neither makes root's
+// file take the pid nor runs a program of root's.
+TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    const std::string secret = dir.File("secret");
+    dir.Write("secret", "root only\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    ASSERT_EQ(0, PlantLink(secret, dir.File("linewatchd.pid")));
+    auto first = Start(peer.SlavePath());
+    auto ended = WaitForOtherChild({});
+    EXPECT_EQ(255, ended.second);
+    EXPECT_EQ("Error opening pid file linewatchd.pid: refused, it is not a plain file of this "
+              "user's (a link, or another user's file); remove it and start again\n"
+              "Error opening linewatchd.pid file. Quitting.",
+              first->Err());
+    EXPECT_EQ("root only\n", dir.Read("secret"));
+    EXPECT_FALSE(SegmentExists(key));
+    unlink(dir.File("linewatchd.pid").c_str());
+
+    // A program of root's that the stop script's name is made to point to.
+    const std::string program = dir.File("rootprog");
+    dir.Write("rootprog", "#!/bin/sh\necho ran > " + dir.File("stopped") + "\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    ASSERT_EQ(0, PlantLink(program, dir.File("stopsvc.sh")));
+    peer.SetResponder([](char) { return std::string("N"); });
+    auto second = Start(peer.SlavePath());
+    ended = WaitForOtherChild({});
+    EXPECT_EQ(255, ended.second);
+    EXPECT_NE(std::string::npos, second->Err().find("linewatchd: ./stopsvc.sh not run"));
+    EXPECT_EQ("", dir.Read("stopped"));
+    EXPECT_EQ("root only\n", dir.Read("secret"));
+    EXPECT_FALSE(SegmentExists(key));
 }
 
 TEST_F(Daemon, HostileLinesCountAsFailures) {

@@ -46,6 +46,12 @@ TEST_F(StopScriptTest, QuietErrorsSendTheScriptsErrorsAway) {
     EXPECT_EQ("out\n", Marker());
 }
 
+std::string Refusal(const std::string& path) {
+    return "linewatchd: " + path +
+           " not run: it must be a regular file (not a link) owned by root or by this daemon's "
+           "user, not writable by group or others, in a directory that only they can write\n";
+}
+
 TEST_F(StopScriptTest, AnUntrustedScriptIsNotRun) {
     struct Case {
         const char* name;
@@ -67,12 +73,7 @@ TEST_F(StopScriptTest, AnUntrustedScriptIsNotRun) {
         }
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(-1, RunStopScript(path.c_str(), false));
-        std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ("linewatchd: " + path +
-                      " not run: it must be a regular file owned by root or by this daemon's user, "
-                      "not writable by "
-                      "group or others\n",
-                  err);
+        EXPECT_EQ(Refusal(path), ::testing::internal::GetCapturedStderr());
         EXPECT_EQ("", Marker());
         unlink(path.c_str());
     }
@@ -83,6 +84,40 @@ TEST_F(StopScriptTest, AnUntrustedScriptIsNotRun) {
     EXPECT_EQ(-1, RunStopScript(d.c_str(), false));
     EXPECT_NE("", ::testing::internal::GetCapturedStderr());
     EXPECT_EQ(-1, RunStopScript(dir.File("missing.sh").c_str(), false));
+}
+
+// The checks look at the name itself and at its directory: a link to a
+// program root trusts, or a trusted script where others may replace it, is
+// not run.
+TEST_F(StopScriptTest, ALinkOrAScriptInADirectoryOthersCanWriteIsNotRun) {
+    const std::string trusted = Script("#!/bin/sh\necho ran > " + dir.File("ran") + "\n", 0755);
+    const std::string open = dir.File("open");
+    ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        std::string path;
+        mode_t dirMode;
+    } cases[] = {
+        {"a link to a trusted script", open + "/link.sh", 0755},
+        {"a trusted script in a directory others can write", open + "/stopsvc.sh", 0777},
+        {"a trusted script in a directory its group can write", open + "/stopsvc.sh", 0775},
+        {"a trusted script in a sticky directory others can write", open + "/stopsvc.sh", 01777},
+    };
+    ASSERT_EQ(symlink(trusted.c_str(), cases[0].path.c_str()), 0);
+    dir.Write("open/stopsvc.sh", "#!/bin/sh\necho ran > " + dir.File("ran") + "\n");
+    ASSERT_EQ(chmod(cases[1].path.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(open.c_str(), c.dirMode), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, RunStopScript(c.path.c_str(), false));
+        EXPECT_EQ(Refusal(c.path), ::testing::internal::GetCapturedStderr());
+        EXPECT_EQ("", Marker());
+    }
+    // The same script, where only its owner may write, runs.
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    EXPECT_EQ(0, RunStopScript(cases[1].path.c_str(), false));
+    EXPECT_EQ("ran\n", Marker());
 }
 
 } // namespace

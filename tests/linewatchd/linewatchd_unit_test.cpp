@@ -14,6 +14,7 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termio.h>
 #include <unistd.h>
 
@@ -232,6 +233,33 @@ TEST_F(ProbeTest, EachRoundWaitsSevenHundredMilliseconds) {
     port.reply = [](const std::string&) { return std::string(); };
     EXPECT_EQ(1, controller->GetUpsStatus());
     EXPECT_EQ(3 * 700, clock.clock.NowMs() - start);
+}
+
+// Every way out removes the segment: here the port that passed both checks
+// cannot be opened again, before the exit hook knows the controller.
+TEST(LinewatchdExit, APortThatCannotBeOpenedAfterTheChecksLeavesNoSegment) {
+    key_t key = static_cast<key_t>(0x4c580000 + (getpid() & 0xffff));
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScopedFakeClock clock;
+        FakeSerialSys port;
+        port.reply = [](const std::string& w) { return w; };
+        port.failCall = "Open";
+        port.failAfter = 2; // the two checks open it; the third open fails
+        atexit(ExitFunc);
+        C = new Controller("/dev/ttyFAKE", key);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(255, WEXITSTATUS(status));
+    int id = shmget(key, 0, 0);
+    EXPECT_LT(id, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ bool FakeSerialSys::Fails(const char* call) {
 
 int FakeSerialSys::Open(const char* path, int flags) {
     openFlags.push_back(flags);
+    if (Fails("Open")) return -1;
     if (std::find(ports.begin(), ports.end(), path) == ports.end()) {
         errno = ENOENT;
         return -1;

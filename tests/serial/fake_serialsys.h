@@ -30,7 +30,7 @@ public:
     std::function<std::string(const std::string&)> reply; // queued after each write
     std::function<void(long)> onSleep;                    // called by every sleep
     int writeResult = -1;                                 // >= 0: what write returns instead
-    // A call of this name ("GetAttr", "SetAttr", "GetTermio", "SetTermio",
+    // A call of this name ("Open", "GetAttr", "SetAttr", "GetTermio", "SetTermio",
     // "Flush", "Flow", "GetModemLines", "SetModemLines", "Read", "Write")
     // fails with failErrno; failAfter calls of it succeed first.
     std::string failCall;
