@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 ErrorLogger::ErrorLogger(MainApplication* /*app*/) : log_(new LocalErrorLog) { gErrorLogger = this; }
@@ -60,9 +62,54 @@ int ErrorLogger::LogError(const char* text, const char* /*file*/, int /*line*/, 
         snprintf(record, sizeof record, "%s %s %s", stamp, text ? text : "", strerror(saved));
     else
         snprintf(record, sizeof record, "%s %s", stamp, text ? text : "");
-    log_->AppendRecord(record);
+    errno = 0;
+    int written = log_->AppendRecord(record);
+    NoteWrite(written == rc::Ok, errno);
     errno = saved;
     return 0;
+}
+
+void ErrorLogger::ReportFailuresTo(FILE* stream, const char* program) {
+    notices_ = stream;
+    program_ = program ? program : "";
+    failing_ = false; // a failure not yet reported is reported at the next write
+}
+
+int ErrorLogger::CheckLog() {
+    const char* path = log_->GetName();
+    int result = rc::Ok;
+    int error = 0;
+    int fd = path ? open(path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC) : -1;
+    if (fd >= 0) {
+        close(fd);
+    } else if (path && errno == ENOENT) {
+        std::string name = path;
+        size_t slash = name.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+        if (access(dir.c_str(), W_OK | X_OK) != 0) result = rc::OpenFailed;
+        error = errno;
+    } else {
+        result = rc::OpenFailed;
+        error = path ? errno : EFAULT;
+    }
+    // Opening shows only that writing may fail, never that it works again.
+    if (result != rc::Ok) NoteWrite(false, error);
+    return result;
+}
+
+void ErrorLogger::NoteWrite(bool written, int error) {
+    if (written == !failing_) return;
+    failing_ = !written;
+    if (!notices_) return;
+    const char* path = log_->GetName() ? log_->GetName() : "";
+    if (failing_)
+        fprintf(notices_,
+                "%s: cannot write the error log %s: %s; its lines are lost until it can be "
+                "written\n",
+                program_.c_str(), path, error ? strerror(error) : "it cannot be opened");
+    else
+        fprintf(notices_, "%s: the error log %s is written again\n", program_.c_str(), path);
+    fflush(notices_);
 }
 
 void LogErrorText(const char* text, const char* file, int line, int flag) {

@@ -5,6 +5,8 @@
 #include "foundation/updateobj.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 class LocalErrorLog;
 class MainApplication;
@@ -33,8 +35,25 @@ public:
 
     LocalErrorLog* GetLog() const { return log_; }
 
+    // Where a log that cannot be written is reported (null, the default:
+    // nowhere): once when writing it first fails, with the log's path and
+    // the reason, and once when writing works again; program begins each
+    // line.
+    void ReportFailuresTo(FILE* stream, const char* program);
+    // Whether the log could be written now, without writing to it: an
+    // existing log opens for appending, a missing one's directory takes new
+    // files. 0, or the failure, which is reported as a failed write is (a
+    // log that opens may still fail to take lines: only a write tells).
+    int CheckLog();
+
 private:
+    // Reports the change when writing starts failing or works again.
+    void NoteWrite(bool written, int error);
+
     LocalErrorLog* log_;
+    FILE* notices_ = nullptr;
+    std::string program_;
+    bool failing_ = false;
 };
 
 // LogError through gErrorLogger; nothing when there is no logger.

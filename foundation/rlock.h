@@ -35,6 +35,8 @@ public:
     int UnLock(off_t offset, int whence, off_t len);      // F_SETLK, F_UNLCK
     int IsReadLock(off_t offset, int whence, off_t len);  // lock_test(F_RDLCK, ...)
     int IsWriteLock(off_t offset, int whence, off_t len); // lock_test(F_WRLCK, ...)
+    // Whether the lock file is open: no lock can be placed or tested without it.
+    bool IsOpen() const { return fd_ >= 0; }
 
 private:
     int fd_ = -1;

@@ -29,10 +29,27 @@
 
 namespace {
 
+const char* const kProgram = "pelorin-server";
+
+// Without a hash every TCP login fails, the right password too: say so
+// where whoever starts the server looks, and in the log.
+void ReportNoPassword(const std::string& iniPath) {
+    std::string text = "no password is configured: TCP logins are refused until one is (set "
+                       "PasswordHash, a crypt(3) hash, in section [Server] of " +
+                       iniPath + ")";
+    std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+    std::fflush(stderr);
+    LogErrorText(("Server: " + text).c_str(), __FILE__, __LINE__, 0);
+}
+
 int Serve(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    IniConfigManager config((MainApplication::ProductDirectory() + "/pelorin.ini").c_str());
+    const std::string iniPath = MainApplication::ProductDirectory() + "/pelorin.ini";
+    IniConfigManager config(iniPath.c_str());
     ErrorLogger logger;
+    // A log that cannot be written would swallow every reason given below.
+    logger.ReportFailuresTo(stderr, kProgram);
+    logger.CheckLog();
     MonitorServer::Options options;
     bool named = false;
     options.tcp = options.pipes = options.discovery = false;
@@ -45,12 +62,13 @@ int Serve(int argc, char** argv) {
             options.traceFile = argv[++i];
             named = named && (options.tcp || options.pipes || options.discovery);
         } else {
-            std::fprintf(stderr, "pelorin-server: unknown option %s\n", argv[i]);
+            std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argv[i]);
             return 1;
         }
     }
     if (!named) options.tcp = options.discovery = true;
     options.passwordHash = MonitorServer::ReadPasswordHash();
+    if (options.tcp && options.passwordHash.empty()) ReportNoPassword(iniPath);
     MonitorServer server(options);
     SecretWipe(options.passwordHash);
     if (server.GetStatus() != 0) {

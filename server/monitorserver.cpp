@@ -57,10 +57,11 @@ MonitorServer::MonitorServer(const Options& options) : options_(options) {
     if (options_.pipes) {
         pipes_ = std::make_unique<PipeServer>(handler);
         if (pipes_->GetStatus() != 0) {
-            // Logged by the pipe front end (with the reason); the other
-            // front ends serve on. Only a server that has nothing else to
-            // offer fails.
-            std::fprintf(stderr, "pelorin-server: no pipe clients served, see the error log\n");
+            // The reason is said here too: the log may be what cannot be
+            // written. The other front ends serve on; only a server that has
+            // nothing else to offer fails.
+            std::fprintf(stderr, "pelorin-server: no pipe clients served: %s\n",
+                         pipes_->Failure().c_str());
             if (!options_.tcp && !options_.discovery && status_ == 0) status_ = pipes_->GetStatus();
             pipes_.reset();
         }

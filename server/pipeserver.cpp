@@ -58,6 +58,11 @@ PipeServer::PipeServer(Handler handler, size_t maxClients)
     // Clients wait while this lock is held, so none attaches to pipes that
     // are being made afresh.
     RecordLock lock(kInitLock, 0);
+    if (!lock.IsOpen()) {
+        Fail(std::string("Server: cannot make the lock file ") + kInitLock + ":", 1);
+        status_ = rc::OpenFailed;
+        return;
+    }
     lock.Write_Lock(0, SEEK_SET, 0);
     status_ = CheckDirectory();
     if (status_ == 0) {
@@ -76,23 +81,31 @@ PipeServer::PipeServer(Handler handler, size_t maxClients)
 PipeServer::~PipeServer() = default;
 
 int PipeServer::CheckDirectory() {
-    if (PrepareTmpDirectory(&dir_) != 0 || dir_.empty()) {
-        Log("Server: no pipe directory");
+    errno = 0;
+    int prepared = PrepareTmpDirectory(&dir_);
+    int madeError = errno; // why a missing directory could not be made
+    if (prepared != 0 || dir_.empty()) {
+        Fail("Server: no pipe directory");
         return rc::OpenFailed;
     }
     struct stat st;
-    if (::stat(dir_.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Log("Server: pipe directory " + dir_ + " is not a directory", 1);
+    if (::stat(dir_.c_str(), &st) != 0) {
+        if (errno == ENOENT && madeError != 0) errno = madeError;
+        Fail("Server: pipe directory " + dir_ + " cannot be used:", 1);
+        return rc::OpenFailed;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        Fail("Server: pipe directory " + dir_ + " is not a directory");
         return rc::OpenFailed;
     }
     // Whoever may write the directory may replace the server's pipes,
     // unless the sticky bit keeps each user to their own names.
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) {
-        Log("Server: pipe directory " + dir_ + " is writable by others and not sticky: refused");
+        Fail("Server: pipe directory " + dir_ + " is writable by others and not sticky: refused");
         return rc::OpenFailed;
     }
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        Log("Server: pipe directory " + dir_ + " belongs to another user: refused");
+        Fail("Server: pipe directory " + dir_ + " belongs to another user: refused");
         return rc::OpenFailed;
     }
     return 0;
@@ -100,34 +113,34 @@ int PipeServer::CheckDirectory() {
 
 int PipeServer::MakeOwnPipe(const std::string& path) {
     if (path.size() >= 80) {
-        Log("Server: pipe path too long: " + path);
+        Fail("Server: pipe path too long: " + path);
         return -1;
     }
     // Whatever stands at the name (a pipe of an earlier run, a link, a file
     // someone planted) goes: the server opens only a pipe it made itself.
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0 && ::unlink(path.c_str()) != 0) {
-        Log("Server: cannot remove " + path + " to make the server's own pipe:", 1);
+        Fail("Server: cannot remove " + path + " to make the server's own pipe:", 1);
         return -1;
     }
     if (::mkfifo(path.c_str(), 0600) != 0) {
-        Log("Server: mkfifo failure " + path + ":", 1);
+        Fail("Server: mkfifo failure " + path + ":", 1);
         return -1;
     }
     struct stat made;
     if (::lstat(path.c_str(), &made) != 0) {
-        Log("Server: pipe vanished " + path);
+        Fail("Server: pipe vanished " + path);
         return -1;
     }
     int fd = ::open(path.c_str(), kOpenFlags);
     if (fd < 0) {
-        Log("Server: fifo open failure " + path + ":", 1);
+        Fail("Server: fifo open failure " + path + ":", 1);
         return -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != made.st_dev ||
         opened.st_ino != made.st_ino || opened.st_uid != ::geteuid()) {
-        Log("Server: " + path + " was replaced while it was made");
+        Fail("Server: " + path + " was replaced while it was made");
         ::close(fd);
         return -1;
     }
@@ -135,6 +148,16 @@ int PipeServer::MakeOwnPipe(const std::string& path) {
     // user the directory admits may use it.
     if (::fchmod(fd, kPipeMode) != 0) Log("Server: fifo chmod failure " + path + ":", 1);
     return fd;
+}
+
+void PipeServer::Fail(const std::string& text, int withError) {
+    if (failure_.empty()) {
+        // Said after the program's name, where "Server: " adds nothing.
+        const std::string prefix = "Server: ";
+        failure_ = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
+        if (withError) failure_ += std::string(" ") + std::strerror(errno);
+    }
+    Log(text, withError);
 }
 
 int PipeServer::TakeDataFifo() {

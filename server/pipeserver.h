@@ -53,6 +53,9 @@ public:
     // 0; 7 when the pipe directory was refused or the server's pipes could
     // not be made (logged).
     int GetStatus() const { return status_; }
+    // Why the server's pipes could not be made, as logged first; "" when
+    // they were.
+    const std::string& Failure() const { return failure_; }
     // Appends the descriptors to watch; Serve takes the same entries back.
     void AddPollFds(std::vector<struct pollfd>* fds);
     // Serves what poll() reported for the entries AddPollFds added, then
@@ -124,6 +127,8 @@ private:
     };
 
     int CheckDirectory();
+    // Logs why the pipes cannot be served and keeps the first such reason.
+    void Fail(const std::string& text, int withError = 0);
     // Makes the pipe afresh at the path and opens it: its descriptor, or -1
     // (logged).
     int MakeOwnPipe(const std::string& path);
@@ -154,6 +159,7 @@ private:
     Handler handler_;
     size_t maxClients_;
     int status_ = 0;
+    std::string failure_;
     std::string dir_;
     Fd dataListen_, alertListen_, dataFifo_, alertFifo_;
     std::string dataListenIn_, alertListenIn_, alertIn_;

@@ -57,6 +57,41 @@ TEST_F(LogsTest, LogErrorWritesTimeTextAndWithFlag1TheSystemError) {
                                            " open failed " + strerror(ENOENT) + "\n" + stamp + " flag two\n");
 }
 
+// A log that cannot be written is reported where asked: once when its lines
+// start being lost, once when they are written again, and not at all by
+// default.
+TEST_F(LogsTest, ALogThatCannotBeWrittenIsReportedOnceAndItsRecoveryToo) {
+    Config("[ErrorLogging]\n");
+    ErrorLogger logger;
+    std::string notices = dir.File("notices");
+    FILE* stream = fopen(notices.c_str(), "w+");
+    ASSERT_NE(stream, nullptr);
+    logger.Set(ErrorLogger::kLogFile, "/dev/full");
+    logger.LogError("lost quietly", "test", 1, 0); // nowhere to report yet
+    logger.ReportFailuresTo(stream, "prog");
+    logger.LogError("lost", "test", 1, 0);
+    logger.LogError("lost too", "test", 2, 0);
+    EXPECT_EQ(logger.CheckLog(), 0); // opens; only a write shows it full
+    logger.Set(ErrorLogger::kLogFile, dir.File("no/such/dir/pelorin.err").c_str());
+    EXPECT_NE(logger.CheckLog(), 0);
+    logger.Set(ErrorLogger::kLogFile, dir.File("pelorin.err").c_str());
+    EXPECT_EQ(logger.CheckLog(), 0);
+    logger.LogError("kept", "test", 3, 0);
+    logger.Set(ErrorLogger::kLogFile, dir.File("no/such/dir/pelorin.err").c_str());
+    EXPECT_NE(logger.CheckLog(), 0);
+    fclose(stream);
+    EXPECT_EQ(dir.Read("notices"),
+              "prog: cannot write the error log /dev/full: " + std::string(strerror(ENOSPC)) +
+                  "; its lines are lost until it can be written\n"
+                  "prog: the error log " +
+                  dir.File("pelorin.err") +
+                  " is written again\n"
+                  "prog: cannot write the error log " +
+                  dir.File("no/such/dir/pelorin.err") + ": " + strerror(ENOENT) +
+                  "; its lines are lost until it can be written\n");
+    EXPECT_NE(dir.Read("pelorin.err").find(" kept\n"), std::string::npos);
+}
+
 TEST_F(LogsTest, LogErrorLinesAreBoundedTo511Characters) {
     Config("[ErrorLogging]\n");
     ErrorLogger logger;

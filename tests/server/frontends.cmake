@@ -8,3 +8,9 @@ add_dependencies(test_server_hostile pelorin-server)
 pelorin_add_test(test_server_tcpfront LABEL server NETNS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tcpfront_test.cpp
   LIBS server)
+# The server program's start-up where it cannot work as asked.
+pelorin_add_test(test_server_startup LABEL server NETNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
+  LIBS comm)
+target_compile_definitions(test_server_startup PRIVATE PELORIN_SERVER_PROGRAM="$<TARGET_FILE:pelorin-server>")
+add_dependencies(test_server_startup pelorin-server)
