@@ -21,6 +21,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -244,6 +245,17 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
 }
 
 #ifdef PELORIN_SERVER_PROGRAM
+// How a ServerChild starts besides its arguments.
+struct ServerStart {
+    // Settings with the password's hash and the log in the product directory;
+    // false: the settings file is left as the test made it (or missing).
+    bool settings = true;
+    // Standard error into a pipe the test reads (Err()); false: inherited.
+    bool captureErr = false;
+    // Runs in the child just before the program; non-zero ends the child.
+    std::function<int()> setup;
+};
+
 // The server program as a child in the product directory (also its working
 // directory), with the password's hash in its settings. noFiles > 0 lowers
 // its descriptor limit; lowFds > 0 keeps that many low descriptors taken,
@@ -251,19 +263,22 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
 class ServerChild {
 public:
     ServerChild(const TempProductDir& dir, const std::vector<std::string>& args, int noFiles = 0,
-                int lowFds = 0)
+                int lowFds = 0, const ServerStart& start = ServerStart())
         : dir_(dir) {
-        dir.Write("pelorin.ini",
-                  "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) +
-                      "\n[ ErrorLogging ]\n ErrorLogName = " + dir.File("pelorin.err") + "\n");
-        int in[2], out[2];
+        if (start.settings)
+            dir.Write("pelorin.ini",
+                      "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) +
+                          "\n[ ErrorLogging ]\n ErrorLogName = " + dir.File("pelorin.err") + "\n");
+        int in[2], out[2], err[2] = {-1, -1};
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        if (start.captureErr && pipe2(err, O_CLOEXEC) != 0) return;
         fflush(stdout);
         fflush(stderr);
         pid_ = fork();
         if (pid_ == 0) {
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
+            if (err[1] >= 0) dup2(err[1], STDERR_FILENO);
             if (chdir(dir.Path().c_str()) != 0) _exit(126);
             if (noFiles > 0) {
                 struct rlimit limit {
@@ -275,6 +290,7 @@ public:
                 int fd = ::open("/dev/null", O_RDONLY); // inherited on purpose
                 if (fd < 0) _exit(124);
             }
+            if (start.setup && start.setup() != 0) _exit(123);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(PELORIN_SERVER_PROGRAM));
             argv.push_back(const_cast<char*>("--serve"));
@@ -286,8 +302,10 @@ public:
         }
         close(in[0]);
         close(out[1]);
+        if (err[1] >= 0) close(err[1]);
         in_ = in[1];
         out_ = out[0];
+        err_ = err[0];
         first_ = ReadLine(15000);
     }
     ~ServerChild() {
@@ -296,8 +314,8 @@ public:
             int status;
             waitpid(pid_, &status, 0);
         }
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
+        for (int fd : {in_, out_, err_})
+            if (fd >= 0) close(fd);
     }
     ServerChild(const ServerChild&) = delete;
     ServerChild& operator=(const ServerChild&) = delete;
@@ -310,6 +328,27 @@ public:
         if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
             return "<no server>";
         return ReadLine(10000);
+    }
+    // Ends it with "quit": its exit status, or -1.
+    int Quit() {
+        if (write(in_, "quit\n", 5) != 5) return -1;
+        int status = 0;
+        if (waitpid(pid_, &status, 0) != pid_) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // With captureErr: what it said on standard error so far (all of it
+    // once it has ended).
+    std::string Err() {
+        char buffer[4096];
+        struct pollfd p {
+            err_, POLLIN, 0
+        };
+        ssize_t n;
+        while (err_ >= 0 && ::poll(&p, 1, pid_ > 0 ? 0 : -1) > 0 &&
+               (n = read(err_, buffer, sizeof buffer)) > 0)
+            err_text_.append(buffer, static_cast<size_t>(n));
+        return err_text_;
     }
     // Lines of the server's error log that hold the text.
     int LogLines(const std::string& text) const {
@@ -341,8 +380,8 @@ private:
 
     const TempProductDir& dir_;
     pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string first_;
+    int in_ = -1, out_ = -1, err_ = -1;
+    std::string first_, err_text_;
 };
 #endif
 

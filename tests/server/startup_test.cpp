@@ -22,98 +22,15 @@ bool UnderCi() {
     return ci && std::string(ci) == "true";
 }
 
-// The server in the product directory (also its working directory) with
-// "--serve" and the arguments; its standard error collected. setup runs in
-// the child before the program starts; non-zero ends the child.
-class StartedServer {
-public:
-    StartedServer(const TempProductDir& dir, const std::vector<std::string>& args,
-                  const std::function<int()>& setup = nullptr) {
-        int in[2], out[2], err[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-            return;
-        fflush(stdout);
-        fflush(stderr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            if (chdir(dir.Path().c_str()) != 0) _exit(126);
-            if (setup && setup() != 0) _exit(125);
-            std::vector<char*> argv = {const_cast<char*>(PELORIN_SERVER_PROGRAM),
-                                       const_cast<char*>("--serve")};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(PELORIN_SERVER_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        close(err[1]);
-        in_ = in[1];
-        out_ = out[0];
-        err_ = err[0];
-        first_ = ReadLine(15000);
-    }
-    ~StartedServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {in_, out_, err_})
-            if (fd >= 0) close(fd);
-    }
-
-    const std::string& FirstLine() const { return first_; }
-    // What it said on standard error so far (it flushes each line).
-    std::string Err() {
-        for (;;) {
-            struct pollfd p {
-                err_, POLLIN, 0
-            };
-            char buffer[4096];
-            ssize_t n;
-            if (err_ < 0 || ::poll(&p, 1, 0) <= 0 || (n = read(err_, buffer, sizeof buffer)) <= 0)
-                return err_text_;
-            err_text_.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    // Ends it with "quit": its exit status, and everything it said.
-    int Quit() {
-        if (write(in_, "quit\n", 5) != 5) return -1;
-        int status = 0;
-        if (waitpid(pid_, &status, 0) != pid_) return -1;
-        pid_ = -1;
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(err_, buffer, sizeof buffer)) > 0)
-            err_text_.append(buffer, static_cast<size_t>(n));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::string ReadLine(int timeoutMs) {
-        std::string line;
-        long long end = NowMs() + timeoutMs;
-        for (;;) {
-            struct pollfd p {
-                out_, POLLIN, 0
-            };
-            long left = static_cast<long>(end - NowMs());
-            char c;
-            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || read(out_, &c, 1) != 1)
-                return line;
-            if (c == '\n') return line;
-            line += c;
-        }
-    }
-
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1, err_ = -1;
-    std::string first_, err_text_;
-};
+// The server with the settings file as the test left it, its standard error
+// collected.
+ServerStart AsLeft(std::function<int()> setup = nullptr) {
+    ServerStart start;
+    start.settings = false;
+    start.captureErr = true;
+    start.setup = std::move(setup);
+    return start;
+}
 
 std::string NoPassword(const TempProductDir& dir) {
     return "pelorin-server: no password is configured: TCP logins are refused until one is (set "
@@ -144,7 +61,7 @@ TEST(ServerStartup, WithoutAPasswordItSaysThatTcpLoginsAreRefused) {
         SCOPED_TRACE(c.name);
         TempProductDir dir;
         if (c.ini) dir.Write("pelorin.ini", c.text);
-        StartedServer server(dir, {"--tcp"});
+        ServerChild server(dir, {"--tcp"}, 0, 0, AsLeft());
         EXPECT_EQ("ready", server.FirstLine());
         RawClient client("127.0.0.1", kDataPort);
         EXPECT_EQ(c.warned ? Verdict::Refused : Verdict::Granted,
@@ -157,7 +74,7 @@ TEST(ServerStartup, WithoutAPasswordItSaysThatTcpLoginsAreRefused) {
     }
     // Discovery and pipes alone take no logins: nothing to say.
     TempProductDir dir;
-    StartedServer server(dir, {"--discovery"});
+    ServerChild server(dir, {"--discovery"}, 0, 0, AsLeft());
     EXPECT_EQ("ready", server.FirstLine());
     EXPECT_EQ(0, server.Quit());
     EXPECT_EQ("", server.Err());
@@ -176,13 +93,15 @@ TEST(ServerStartup, AReadOnlyProductDirectorySaysTheRealCauses) {
     TempProductDir dir;
     dir.Write("pelorin.ini", "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) + "\n");
     const std::string path = dir.Path();
-    StartedServer server(dir, {"--tcp", "--pipes"}, [path] {
-        if (PrivateMounts() != 0) return 1;
-        if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) return 2;
-        if (mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            return 3;
-        return chdir(path.c_str()) == 0 ? 0 : 4; // onto the read-only mount
-    });
+    ServerChild server(dir, {"--tcp", "--pipes"}, 0, 0, AsLeft([path] {
+                           if (PrivateMounts() != 0) return 1;
+                           if (mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                               return 2;
+                           if (mount(nullptr, path.c_str(), nullptr,
+                                     MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                               return 3;
+                           return chdir(path.c_str()) == 0 ? 0 : 4; // onto the read-only mount
+                       }));
     if (server.FirstLine().empty() && !UnderCi()) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ("ready", server.FirstLine()); // TCP still serves
     EXPECT_EQ(0, server.Quit());
@@ -217,7 +136,7 @@ TEST(ServerStartup, AFullDiskForTheLogIsSaidOnceAndItsEndToo) {
     close(fd);
 
     {
-        StartedServer server(dir, {"--tcp"});
+        ServerChild server(dir, {"--tcp"}, 0, 0, AsLeft());
         ASSERT_EQ("ready", server.FirstLine());
         const std::string wrong = HashOf("wrong", kSalt);
         auto failLoginFrom = [&wrong](const char* host) {
