@@ -90,7 +90,6 @@ TEST_F(HostsortTest, DescribesThisMachine) {
 
 TEST_F(HostsortTest, ASecondRunReplacesTheReadOnlyFiles) {
     ASSERT_EQ(Run().status, 0);
-    ASSERT_EQ(chmod(work.c_str(), 0777), 0);
     ProgramRun run = Run();
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");

@@ -86,10 +86,13 @@ bool RootWithNobody() {
 
 // A segment made under the key by a process of that user: its id, or -1.
 int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
+    // Looked up before the fork: the test has threads.
+    const struct passwd* pw = getpwuid(uid);
+    gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
     pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
-        if (uid != 0 && (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0)) _exit(1);
+        if (uid != 0 && (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)) _exit(1);
         _exit(shmget(key, size, IPC_CREAT | IPC_EXCL | mode) >= 0 ? 0 : 2);
     }
     int status = 0;
