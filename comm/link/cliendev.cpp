@@ -231,7 +231,9 @@ std::atomic<long> gReplyTimeoutMs{BaseClientCommDevice::kReplyTimeoutMs};
 
 long BaseClientCommDevice::ReplyTimeoutMs() { return gReplyTimeoutMs.load(); }
 
-void BaseClientCommDevice::SetReplyTimeoutMs(long ms) { gReplyTimeoutMs = ms > 0 ? ms : static_cast<long>(kReplyTimeoutMs); }
+void BaseClientCommDevice::SetReplyTimeoutMs(long ms) {
+    gReplyTimeoutMs = ms > 0 ? ms : static_cast<long>(kReplyTimeoutMs);
+}
 
 void BaseClientCommDevice::ReportServerLost() {
     Event lost(kLinkStateCode, static_cast<int>(kValueServerLost));
