@@ -229,7 +229,9 @@ namespace {
 std::atomic<long> gReplyTimeoutMs{BaseClientCommDevice::kReplyTimeoutMs};
 } // namespace
 
-long BaseClientCommDevice::ReplyTimeoutMs() { return gReplyTimeoutMs.load(); }
+long BaseClientCommDevice::ReplyTimeoutMs() {
+    return gReplyTimeoutMs.load();
+}
 
 void BaseClientCommDevice::SetReplyTimeoutMs(long ms) {
     gReplyTimeoutMs = ms > 0 ? ms : static_cast<long>(kReplyTimeoutMs);
