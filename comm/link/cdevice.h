@@ -104,7 +104,9 @@ public:
     int GetPollInterval() const { return pollInterval_; }
     // Seconds from the start of one poll cycle to the next (0 or less:
     // kDefaultPollInterval); a test shortens it rather than wait.
-    void SetPollInterval(int seconds) { pollInterval_ = seconds > 0 ? seconds : kDefaultPollInterval; }
+    void SetPollInterval(int seconds) {
+        pollInterval_ = seconds > 0 ? seconds : kDefaultPollInterval;
+    }
     // The group of the next poll step; null while polling is stopped.
     TransactionGroup* GetCurrentPollGroup() const { return current_; }
     List* GetPollList() const { return pollList_.get(); }
