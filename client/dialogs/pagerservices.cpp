@@ -12,7 +12,6 @@
 #include <vector>
 
 namespace {
-constexpr size_t kValueRoom = 128;
 const int kSavedCodes[3] = {XVTPagerServicesDialog::PagerServiceValue1,
                             XVTPagerServicesDialog::PagerServiceValue2,
                             XVTPagerServicesDialog::PagerServiceDigits};
@@ -21,96 +20,14 @@ const int kSavedCodes[3] = {XVTPagerServicesDialog::PagerServiceValue1,
 XVTPagerServicesDialog::XVTPagerServicesDialog(DialogOwner* owner, int resId,
                                                TransactionGroup* pending,
                                                XVTListBasedDialog* parent)
-    : XVTListBasedDialog(owner, resId, pending ? pending : new TransactionGroup(txkind::Change),
-                         parent),
+    : XVTNamedEntryDialog(owner, resId, pending ? pending : new TransactionGroup(txkind::Change),
+                          parent,
+                          {PagerServicesObject, PagerServiceName, PagerServicePreviousName,
+                           RenamePagerService}),
       ownsGroup_(pending == nullptr) {}
 
 XVTPagerServicesDialog::~XVTPagerServicesDialog() {
     if (ownsGroup_) delete GetPending();
-}
-
-bool XVTPagerServicesDialog::Selected(std::string& name) const {
-    return pendingedit::SelectedValue(list_, name);
-}
-
-TransactionItem* XVTPagerServicesDialog::SelectedItem() {
-    std::string name;
-    if (!Selected(name)) return nullptr;
-    return pendingedit::FindEntry(GetPending(), PagerServicesObject, PagerServiceName,
-                                  name.c_str());
-}
-
-int XVTPagerServicesDialog::MatchesItem(int code, TransactionItem* item) {
-    if (!item) return 0;
-    if (!IsPerService(code)) return item->GetCode() == code;
-    std::string name;
-    if (item->GetCode() != PagerServicesObject || !Selected(name)) return 0;
-    Attribute* key = pendingedit::FindAttribute(item, PagerServiceName);
-    return key && dlgtext::SameText(key->GetValue(), name.c_str());
-}
-
-int XVTPagerServicesDialog::Get(int code, char* out, size_t size) {
-    if (out && size) out[0] = '\0';
-    std::string name;
-    if (code == PagerServiceName) {
-        if (!Selected(name)) return rc::NullArgument;
-        return dlgtext::Copy(out, size, name.c_str());
-    }
-    if (!GetOwner()) return rc::NullName;
-    if (!IsPerService(code)) return GetOwner()->Get(code, out, size);
-    if (!Selected(name)) return rc::NullArgument;
-    Attribute* previous = pendingedit::FindAttribute(SelectedItem(), PagerServicePreviousName);
-    if (previous) name = previous->GetValue();
-    TransactionGroup query(txkind::Query);
-    auto* item = new TransactionItem(txkind::Query, PagerServicesObject, nullptr);
-    item->AddAttribute(PagerServiceName, name.c_str());
-    item->AddAttribute(code, "");
-    query.AddItem(item);
-    int result = SendGroup(&query);
-    Attribute* answer = pendingedit::FindAttribute(item, code);
-    if (result == rc::Ok && answer) dlgtext::Copy(out, size, answer->GetValue());
-    return result;
-}
-
-int XVTPagerServicesDialog::Set(int code, const char* value) {
-    TransactionGroup* pending = GetPending();
-    if (!pending) return rc::NullArgument;
-    std::string name;
-    if (code == RenamePagerService) {
-        if (!Selected(name)) return rc::NullArgument;
-        TransactionItem* item = SelectedItem();
-        if (!item)
-            item =
-                pendingedit::AddEntry(pending, PagerServicesObject, PagerServiceName, name.c_str());
-        Attribute* key = pendingedit::FindAttribute(item, PagerServiceName);
-        if (!key) return rc::NullName;
-        if (!pendingedit::FindAttribute(item, PagerServicePreviousName))
-            item->AddAttribute(PagerServicePreviousName, key->GetValue());
-        key->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    TransactionItem* item = nullptr;
-    Attribute* attribute = FindPending(code, &item);
-    if (attribute) {
-        attribute->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    if (item && item->GetCode() == code) {
-        item->SetValue(value);
-        return rc::Ok;
-    }
-    if (IsPerService(code)) {
-        if (!Selected(name)) return rc::NullArgument;
-        if (!item)
-            item =
-                pendingedit::AddEntry(pending, PagerServicesObject, PagerServiceName, name.c_str());
-        if (code != PagerServiceName) item->AddAttribute(code, value ? value : "");
-        return rc::Ok;
-    }
-    auto* added = new TransactionItem(txkind::Set, code, value);
-    int result = pending->AddItem(added);
-    if (result != rc::Ok) delete added;
-    return result;
 }
 
 int XVTPagerServicesDialog::LoadValues() {
@@ -119,19 +36,7 @@ int XVTPagerServicesDialog::LoadValues() {
 }
 
 void XVTPagerServicesDialog::ShowService() {
-    xvt_scr_set_busy_cursor();
-    for (XVTControl* c = FirstControl(); c; c = NextControl()) {
-        if (c == list_) continue;
-        char value[kValueRoom] = "";
-        TransactionItem* item = nullptr;
-        Attribute* attribute = FindPending(c->GetCode(), &item);
-        if (attribute)
-            dlgtext::Copy(value, sizeof value, attribute->GetValue());
-        else
-            Get(c->GetCode(), value, sizeof value);
-        c->SetValue(value);
-        c->SetChanged(0);
-    }
+    ShowEntryValues();
     WINDOW win = GetWindow();
     xvt_vobj_set_enabled(xvt_win_get_ctl(win, 5), FALSE);
     xvt_vobj_set_enabled(xvt_win_get_ctl(win, 6), FALSE);
@@ -192,19 +97,13 @@ int XVTPagerServicesDialog::AddService(const char* name) {
 }
 
 int XVTPagerServicesDialog::RenameService(const char* name) {
-    if (!name) return rc::NullArgument;
-    std::string selected;
-    bool has = Selected(selected);
-    if (has && selected == name) return rc::Ok;
-    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
-    if (!has) return rc::Ok;
-    int result = Set(RenamePagerService, name);
-    if (result != rc::Ok) return result;
-    QorListObj* entry = list_->GetSelectedItem();
-    if (entry) entry->SetText(name);
-    editMode_ = 1;
-    SetSavedTexts();
-    return rc::Ok;
+    bool renamed = false;
+    int result = RenameSelected(name, &renamed);
+    if (renamed) {
+        editMode_ = 1;
+        SetSavedTexts();
+    }
+    return result;
 }
 
 int XVTPagerServicesDialog::ApplyChanges() {
@@ -225,6 +124,7 @@ long XVTPagerServicesDialog::HandleEvent(WINDOW win, EVENT* ev) {
         editMode_ = 1;
         changed_ = false;
         list_ = new QorListBoxControl(this, 3, PagerServiceList, CtlServerValue);
+        SetEntryList(list_);
         char services[kListRoom + 1] = "";
         if (GetOwner()) GetOwner()->Get(PagerServiceList, services, sizeof services);
         if (!dlgtext::SameText(services, "no"))

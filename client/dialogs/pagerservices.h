@@ -4,7 +4,7 @@
 // new list is then announced to the users editor.
 #pragma once
 
-#include "client/dialogs/xvtlistdialog.h"
+#include "client/dialogs/namedentrydialog.h"
 
 #include <string>
 
@@ -12,7 +12,7 @@ class QorListBoxControl;
 class XVTFilteredControl;
 class XVTIntegerControl;
 
-class XVTPagerServicesDialog : public XVTListBasedDialog {
+class XVTPagerServicesDialog : public XVTNamedEntryDialog {
 public:
     enum : int {
         PagerServiceList = 6010,
@@ -31,12 +31,10 @@ public:
                            XVTListBasedDialog* parent);
     ~XVTPagerServicesDialog() override;
 
-    int Set(int code, const char* value) override;
-    int Get(int code, char* out, size_t size) override;
     int LoadValues() override;
     int ApplyChanges() override;
     long HandleEvent(WINDOW win, EVENT* ev) override;
-    int MatchesItem(int code, TransactionItem* item) override;
+    bool IsPerEntry(int code) const override { return IsPerService(code); }
 
     virtual void ShowService();
     virtual int AddService(const char* name);
@@ -48,8 +46,6 @@ public:
     int GetEditMode() const { return editMode_; }
 
 private:
-    bool Selected(std::string& name) const;
-    TransactionItem* SelectedItem();
     void SetSavedTexts();
 
     bool ownsGroup_;

@@ -41,8 +41,8 @@ std::string DefaultNoticeName(const std::string& name) {
 
 XVTUsersDialog::XVTUsersDialog(DialogOwner* owner, int resId, TransactionGroup* pending,
                                XVTListBasedDialog* parent)
-    : XVTListBasedDialog(owner, resId, pending ? pending : new TransactionGroup(txkind::Change),
-                         parent),
+    : XVTNamedEntryDialog(owner, resId, pending ? pending : new TransactionGroup(txkind::Change),
+                          parent, {UsersObject, UserName, UserPreviousName, RenameUserCode}),
       ownsGroup_(pending == nullptr) {}
 
 XVTUsersDialog::~XVTUsersDialog() {
@@ -55,107 +55,13 @@ void XVTUsersDialog::Leave() {
     registered_ = false;
 }
 
-bool XVTUsersDialog::Selected(std::string& name) const {
-    return pendingedit::SelectedValue(list_, name);
-}
-
-TransactionItem* XVTUsersDialog::SelectedItem() {
-    std::string name;
-    if (!Selected(name)) return nullptr;
-    return pendingedit::FindEntry(GetPending(), UsersObject, UserName, name.c_str());
-}
-
-int XVTUsersDialog::MatchesItem(int code, TransactionItem* item) {
-    if (!item) return 0;
-    if (!IsPerUser(code)) return item->GetCode() == code;
-    std::string name;
-    if (item->GetCode() != UsersObject || !Selected(name)) return 0;
-    Attribute* key = pendingedit::FindAttribute(item, UserName);
-    return key && dlgtext::SameText(key->GetValue(), name.c_str());
-}
-
-int XVTUsersDialog::Get(int code, char* out, size_t size) {
-    if (out && size) out[0] = '\0';
-    std::string name;
-    if (code == UserName) {
-        if (!Selected(name)) return rc::NullArgument;
-        return dlgtext::Copy(out, size, name.c_str());
-    }
-    if (!GetOwner()) return rc::NullName;
-    if (!IsPerUser(code)) return GetOwner()->Get(code, out, size);
-    // Without a selected user there is nobody to ask about.
-    if (!Selected(name)) return rc::NullArgument;
-    // A user renamed before OK is still known to the server by its old name.
-    Attribute* previous = pendingedit::FindAttribute(SelectedItem(), UserPreviousName);
-    if (previous) name = previous->GetValue();
-    TransactionGroup query(txkind::Query);
-    auto* item = new TransactionItem(txkind::Query, UsersObject, nullptr);
-    item->AddAttribute(UserName, name.c_str());
-    item->AddAttribute(code, "");
-    query.AddItem(item);
-    int result = SendGroup(&query);
-    Attribute* answer = pendingedit::FindAttribute(item, code);
-    if (result == rc::Ok && answer) dlgtext::Copy(out, size, answer->GetValue());
-    return result;
-}
-
-int XVTUsersDialog::Set(int code, const char* value) {
-    TransactionGroup* pending = GetPending();
-    if (!pending) return rc::NullArgument;
-    std::string name;
-    if (code == RenameUserCode) {
-        if (!Selected(name)) return rc::NullArgument;
-        TransactionItem* item = SelectedItem();
-        if (!item) item = pendingedit::AddEntry(pending, UsersObject, UserName, name.c_str());
-        Attribute* key = pendingedit::FindAttribute(item, UserName);
-        if (!key) return rc::NullName;
-        if (!pendingedit::FindAttribute(item, UserPreviousName))
-            item->AddAttribute(UserPreviousName, key->GetValue());
-        key->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    TransactionItem* item = nullptr;
-    Attribute* attribute = FindPending(code, &item);
-    if (attribute) {
-        attribute->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    if (item && item->GetCode() == code) {
-        item->SetValue(value);
-        return rc::Ok;
-    }
-    if (IsPerUser(code)) {
-        // Never a pending item for a user nobody selected.
-        if (!Selected(name)) return rc::NullArgument;
-        if (!item) item = pendingedit::AddEntry(pending, UsersObject, UserName, name.c_str());
-        if (code != UserName) item->AddAttribute(code, value ? value : "");
-        return rc::Ok;
-    }
-    auto* added = new TransactionItem(txkind::Set, code, value);
-    int result = pending->AddItem(added);
-    if (result != rc::Ok) delete added;
-    return result;
-}
-
 int XVTUsersDialog::LoadValues() {
     ShowUser();
     return rc::Ok;
 }
 
 void XVTUsersDialog::ShowUser() {
-    xvt_scr_set_busy_cursor();
-    for (XVTControl* c = FirstControl(); c; c = NextControl()) {
-        if (c == list_) continue;
-        char value[kValueRoom] = "";
-        TransactionItem* item = nullptr;
-        Attribute* attribute = FindPending(c->GetCode(), &item);
-        if (attribute)
-            dlgtext::Copy(value, sizeof value, attribute->GetValue());
-        else
-            Get(c->GetCode(), value, sizeof value);
-        c->SetValue(value);
-        c->SetChanged(0);
-    }
+    ShowEntryValues();
     WINDOW win = GetWindow();
     xvt_vobj_set_enabled(xvt_win_get_ctl(win, 8), FALSE);
     xvt_vobj_set_enabled(xvt_win_get_ctl(win, 9), FALSE);
@@ -236,17 +142,8 @@ int XVTUsersDialog::AddUser(const char* name) {
 }
 
 int XVTUsersDialog::RenameUser(const char* name) {
-    if (!name) return rc::NullArgument;
-    std::string selected;
-    bool has = Selected(selected);
-    if (has && selected == name) return rc::Ok;
-    if (pendingedit::Listed(list_, name)) return rc::AlreadyExists;
-    if (!has) return rc::Ok;
-    int result = Set(RenameUserCode, name);
-    if (result != rc::Ok) return result;
-    QorListObj* entry = list_->GetSelectedItem();
-    if (entry) entry->SetText(name);
-    return rc::Ok;
+    bool renamed = false;
+    return RenameSelected(name, &renamed);
 }
 
 void XVTUsersDialog::DeleteSelected() {
@@ -316,6 +213,7 @@ long XVTUsersDialog::HandleEvent(WINDOW win, EVENT* ev) {
         for (bool& flag : announce_)
             flag = false;
         list_ = new QorListBoxControl(this, 6, UserList, CtlServerValue);
+        SetEntryList(list_);
         std::vector<char> users(kListRoom + 1, '\0');
         if (GetOwner()) GetOwner()->Get(UserList, users.data(), users.size());
         // Names are keys without regard to case: a second spelling of a

@@ -4,7 +4,7 @@
 // their own; deleting takes the user out of the list the server gets.
 #pragma once
 
-#include "client/dialogs/xvtlistdialog.h"
+#include "client/dialogs/namedentrydialog.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@ class QorComboBoxControl;
 class XVTCheckBoxControl;
 class XVTFilteredControl;
 
-class XVTUsersDialog : public XVTListBasedDialog {
+class XVTUsersDialog : public XVTNamedEntryDialog {
 public:
     enum : int {
         UserList = 10003,
@@ -37,12 +37,10 @@ public:
     ~XVTUsersDialog() override;
 
     int Update(Event* event) override;
-    int Set(int code, const char* value) override;
-    int Get(int code, char* out, size_t size) override;
     int LoadValues() override;
     int ApplyChanges() override;
     long HandleEvent(WINDOW win, EVENT* ev) override;
-    int MatchesItem(int code, TransactionItem* item) override;
+    bool IsPerEntry(int code) const override { return IsPerUser(code); }
 
     virtual void ShowUser();
     virtual void UpdateControls();
@@ -54,8 +52,6 @@ public:
     static bool IsPerUser(int code) { return code / 100 == 60; }
 
 private:
-    bool Selected(std::string& name) const;
-    TransactionItem* SelectedItem();
     void DeleteSelected();
     void Leave();
 

@@ -102,6 +102,11 @@ public:
     UpdateObj* GetOwner() const { return owner_; }
     int GetLinkState() const { return linkState_; }
     int GetPollInterval() const { return pollInterval_; }
+    // Seconds from the start of one poll cycle to the next (0 or less:
+    // kDefaultPollInterval); a test shortens it rather than wait.
+    void SetPollInterval(int seconds) {
+        pollInterval_ = seconds > 0 ? seconds : kDefaultPollInterval;
+    }
     // The group of the next poll step; null while polling is stopped.
     TransactionGroup* GetCurrentPollGroup() const { return current_; }
     List* GetPollList() const { return pollList_.get(); }

@@ -20,6 +20,7 @@
 #include "foundation/procmgr.h"
 #include "foundation/threadable.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -190,7 +191,7 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
     int result = data->Write(command);
     bool outOfStep = false;
     if (result == 0) {
-        long long deadline = ClockNowMs() + kReplyTimeoutMs;
+        long long deadline = ClockNowMs() + ReplyTimeoutMs();
         std::string text;
         for (;;) {
             int read = ReadMessage(data, deadline, &text);
@@ -222,6 +223,18 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
         }
     }
     return result;
+}
+
+namespace {
+std::atomic<long> gReplyTimeoutMs{BaseClientCommDevice::kReplyTimeoutMs};
+} // namespace
+
+long BaseClientCommDevice::ReplyTimeoutMs() {
+    return gReplyTimeoutMs.load();
+}
+
+void BaseClientCommDevice::SetReplyTimeoutMs(long ms) {
+    gReplyTimeoutMs = ms > 0 ? ms : static_cast<long>(kReplyTimeoutMs);
 }
 
 void BaseClientCommDevice::ReportServerLost() {
@@ -284,7 +297,7 @@ int BaseClientCommDevice::LocalSignOn() {
     if (result != 0) return result;
     std::unique_ptr<char[]> buffer(new char[kReplyRoom + 1]);
     int length = kReplyRoom;
-    result = data->Read(buffer.get(), &length, kReplyTimeoutMs);
+    result = data->Read(buffer.get(), &length, static_cast<int>(ReplyTimeoutMs()));
     if (result == 0 && length > 0) {
         buffer[length < kReplyRoom ? length : kReplyRoom] = '\0';
         // Read only to keep the channel in step; the answer is not used.

@@ -60,6 +60,11 @@ public:
     // Publishes 207/381: this device first (lost, busy), then the
     // controller, which closes the connection from a timer.
     void ReportServerLost();
+    // How long every device of the process waits for a reply:
+    // kReplyTimeoutMs, unless a test shortened it (0 or less: back to
+    // kReplyTimeoutMs).
+    static long ReplyTimeoutMs();
+    static void SetReplyTimeoutMs(long ms);
 
     virtual int RunHook();
     virtual int StartHook();

@@ -102,11 +102,16 @@ int SerialCommDevice::ReceiveReply(Message* m) {
 
     // What came since the last answer: alerts, or a late answer to drop.
     std::string between;
-    int result = port->Drain(between, kMaxBetween);
+    int result = unsettled_ ? port->Settle(between, kMaxBetween, kQuietMs, kSettleMs)
+                            : port->Drain(between, kMaxBetween);
+    unsettled_ = false;
     TakeAlerts(between);
     if (result == rc::Ok) result = port->WritePaced(command, m->GetPace());
     std::string answer;
-    if (result == rc::Ok) result = port->ReadLine(answer, m->GetTimeout(), kMaxAnswer);
+    if (result == rc::Ok) {
+        result = port->ReadLine(answer, m->GetTimeout(), kMaxAnswer);
+        unsettled_ = result == rc::BadReply || (result == rc::Timeout && !answer.empty());
+    }
     if (result == rc::Ok && answer.find('\0') != std::string::npos) result = rc::BadReply;
 
     if (result == rc::Ok) {

@@ -34,6 +34,11 @@ public:
     static constexpr size_t kMaxAnswer = 1024;
     // Most of what waits between exchanges that is looked at for alerts.
     static constexpr size_t kMaxBetween = 1024;
+    // After an over-long or cut answer the rest of it may still be on its
+    // way: the next command waits until the line was quiet this long (at
+    // 2400 baud some 20 byte times), kSettleMs at most.
+    static constexpr long kQuietMs = 100;
+    static constexpr long kSettleMs = 2000;
 
     // The system layer goes to the port; null uses the layer in force.
     SerialCommDevice(UpdateObj* owner, const SerialSettings& settings,
@@ -75,4 +80,5 @@ private:
     SerialSettings settings_;
     std::unique_ptr<SerialSys> system_; // until the port takes it
     int upsLink_ = -1;
+    bool unsettled_ = false; // the last answer may not have ended yet
 };

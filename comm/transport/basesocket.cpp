@@ -73,6 +73,24 @@ void BaseSocket::ClearAddressRecord() {
     addr_.sin_family = static_cast<sa_family_t>(family_);
 }
 
+void BaseSocket::SetUp(int type, int protocol, int mode) {
+    type_ = type;
+    protocol_ = protocol;
+    if (Init(mode) != 0) LogErrorText("qorsocket initialization failure: ", __FILE__, __LINE__, 0);
+}
+
+void BaseSocket::SetAddressRecord(int mode, struct in_addr client, int clientPort) {
+    mode_ = mode;
+    ClearAddressRecord();
+    if (mode == SocketBindAny) {
+        addr_.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr_.sin_port = htons(static_cast<uint16_t>(port_));
+    } else if (mode == SocketClient) {
+        addr_.sin_addr = client;
+        addr_.sin_port = htons(static_cast<uint16_t>(clientPort));
+    }
+}
+
 bool BaseSocket::FdUsable(int fd) { return fd >= 0 && fd < FD_SETSIZE; }
 
 int BaseSocket::Open() {

@@ -79,6 +79,13 @@ protected:
 
     // Clears the address record and sets its family.
     void ClearAddressRecord();
+    // For the constructors of the kinds of socket: sets the type and
+    // protocol, then Init (a failure is logged).
+    void SetUp(int type, int protocol, int mode);
+    // Init's common part: the mode, then a fresh address record for it:
+    // any local address on the configured port (SocketBindAny), or the
+    // client side's address and port (SocketClient).
+    void SetAddressRecord(int mode, struct in_addr client, int clientPort);
     static void Log(const char* text, int withErrno);
 
     int family_;

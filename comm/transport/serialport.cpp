@@ -196,3 +196,19 @@ int SerialPort::Drain(std::string& out, size_t maxBytes) {
     Sys().Flush(fd_, TCIFLUSH);
     return rc::Ok;
 }
+
+int SerialPort::Settle(std::string& out, size_t maxBytes, long quietMs, long longestMs) {
+    if (fd_ < 0) return rc::NoDataChannel;
+    long long deadline = Sys().NowMs() + (longestMs > 0 ? longestMs : 0);
+    for (;;) {
+        int result = Drain(out, maxBytes);
+        if (result != rc::Ok) return result;
+        long long left = deadline - Sys().NowMs();
+        if (left <= 0) break;
+        int came = Sys().Wait(fd_, POLLIN, static_cast<long>(std::min<long long>(left, quietMs > 0 ? quietMs : 0)));
+        if (came < 0 && errno != EINTR) return rc::ReadFailed;
+        if (came == 0) return rc::Ok; // quiet for the whole wait
+    }
+    Sys().Flush(fd_, TCIFLUSH);
+    return rc::Ok;
+}

@@ -49,6 +49,11 @@ public:
     // Takes whatever input waits, without waiting: at most maxBytes go to
     // out, the rest is flushed. 0, 11 on a read failure, 118 when closed.
     int Drain(std::string& out, size_t maxBytes);
+    // As Drain, but takes input until the line has been quiet for quietMs
+    // (longestMs at most in all, after which the rest is flushed): an
+    // answer still coming in then no longer runs into the next one. 0, 11
+    // on a read failure, 118 when closed.
+    int Settle(std::string& out, size_t maxBytes, long quietMs, long longestMs);
     // Restores the line's old settings and closes it; 0, also when closed.
     int Close() override;
     int GetFd() override { return fd_ >= 0 ? fd_ : NoFd; }

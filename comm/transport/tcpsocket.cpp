@@ -1,7 +1,6 @@
 #include "comm/transport/tcpsocket.h"
 
 #include "foundation/clock.h"
-#include "foundation/errlogger.h"
 
 #include <arpa/inet.h>
 #include <cctype>
@@ -12,28 +11,18 @@
 #include <unistd.h>
 
 TcpSocket::TcpSocket(const NetAddr& peer, int mode, int kind) : BaseSocket(peer, mode, kind) {
-    type_ = SOCK_STREAM;
-    protocol_ = IPPROTO_TCP;
-    if (Init(mode) != 0) LogErrorText("qorsocket initialization failure: ", __FILE__, __LINE__, 0);
+    SetUp(SOCK_STREAM, IPPROTO_TCP, mode);
 }
 
 TcpSocket::TcpSocket(const TcpSocket& listener, int fd) : BaseSocket(listener, fd) {}
 
 int TcpSocket::Init(int mode) {
-    mode_ = mode;
-    ClearAddressRecord();
-    if (mode == SocketBindAny) {
-        addr_.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr_.sin_port = htons(static_cast<uint16_t>(port_));
-    } else if (mode == SocketClient) {
-        // An unresolved peer gets no usable address, so Connect refuses it.
-        struct in_addr peer;
-        if (inet_pton(AF_INET, GetAddressType()->GetDottedText(), &peer) == 1)
-            addr_.sin_addr = peer;
-        else
-            addr_.sin_addr.s_addr = htonl(INADDR_NONE);
-        addr_.sin_port = htons(static_cast<uint16_t>(port_));
-    }
+    // The client side is the peer on the configured port; an unresolved
+    // peer gets no usable address, so Connect refuses it.
+    struct in_addr peer;
+    if (mode != SocketClient || inet_pton(AF_INET, GetAddressType()->GetDottedText(), &peer) != 1)
+        peer.s_addr = htonl(INADDR_NONE);
+    SetAddressRecord(mode, peer, port_);
     return 0;
 }
 

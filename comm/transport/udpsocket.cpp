@@ -26,23 +26,16 @@ bool NetworkSwitchedOff() {
 } // namespace
 
 UdpSocket::UdpSocket(const NetAddr& peer, int mode, int kind) : BaseSocket(peer, mode, kind) {
-    type_ = SOCK_DGRAM;
-    protocol_ = IPPROTO_UDP;
-    if (Init(mode) != 0) LogErrorText("qorsocket initialization failure: ", __FILE__, __LINE__, 0);
+    SetUp(SOCK_DGRAM, IPPROTO_UDP, mode);
 }
 
 UdpSocket::UdpSocket(const UdpSocket& other, int fd) : BaseSocket(other, fd) {}
 
 int UdpSocket::Init(int mode) {
-    mode_ = mode;
-    ClearAddressRecord();
-    if (mode == SocketBindAny) {
-        addr_.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr_.sin_port = htons(static_cast<uint16_t>(port_));
-    } else if (mode == SocketClient) {
-        addr_.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr_.sin_port = 0;
-    }
+    // The client side: any local address, a port the system chooses.
+    struct in_addr any;
+    any.s_addr = htonl(INADDR_ANY);
+    SetAddressRecord(mode, any, 0);
     return 0;
 }
 

@@ -2,8 +2,7 @@
 // private Xvfb against the stand-in server program, each dialog opened from
 // its menu item, a value changed, OK pressed, and the server's decoded
 // request checked in its trace; a picture of each dialog with its live
-// values goes under the build folder. Until the program's menu opens these
-// dialogs, the cases skip.
+// values goes under the build folder.
 #include "client/app/clientapp.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
@@ -164,7 +163,7 @@ TEST_F(DialogsE2E, EveryDialogOfItsMenuLoadsFromAndSavesToTheServer) {
         EXPECT_NE(Trace().find("1 4006=1\n"), std::string::npos) << Trace();
     });
     Run();
-    if (!wired) GTEST_SKIP() << "the menu opens no settings dialogs yet";
+    EXPECT_TRUE(wired) << "menu item 1043 opened no log settings dialog";
     EXPECT_TRUE(kitdrv::Reports().empty());
 }
 

@@ -219,7 +219,12 @@ protected:
     void Misbehave(const std::string& mode, const std::string& value) {
         bool silent = mode == "silent";
         ASSERT_EQ(server_->Command(silent ? "mute" : "reply " + mode), "ok");
-        kitdrv::Advance(10000);
+        {
+            // Every way of misbehaving loses the link, at the latest when a
+            // reply wait runs out: a short wait makes that come sooner.
+            ShortReplyWait wait(2000);
+            WaitFor([&] { return !app_->GetController()->GetDevice() && !Fe()->IsConnected(); }, 15000);
+        }
         // The window says connected exactly while the link is there.
         EXPECT_EQ(Fe()->IsConnected(), app_->GetController()->GetDevice() != nullptr) << mode;
         ASSERT_EQ(server_->Command(silent ? "unmute" : "reply normal"), "ok");

@@ -126,15 +126,17 @@ TEST_F(TcpLinkTest, AServerWithoutASaltGives116AndNothingIsSent) {
 }
 
 TEST_F(TcpLinkTest, AServerThatStopsAnsweringIsLostAfterTheReplyTimeout) {
+    EXPECT_EQ(BaseClientCommDevice::ReplyTimeoutMs(), 9000); // the program's own wait
     StartBoth(HashOf(kPassword, kSalt));
     Recorder watcher(&raw_);
     controller_->Register(207, &watcher);
     ASSERT_EQ(Connect(kPassword), 0);
+    ShortReplyWait wait(1500);
     EXPECT_EQ(server_->Command("mute"), "ok");
     char value[16] = "";
     long long start = ClockNowMs();
     EXPECT_EQ(controller_->Get(kStatusFlags, value, sizeof value), rc::DeviceBusy);
-    EXPECT_GE(ClockNowMs() - start, 8500);
+    EXPECT_GE(ClockNowMs() - start, 1500);
     // The loss is passed on only after the close, from the timer.
     EXPECT_EQ(watcher.Count(207, "381"), 0);
     EXPECT_NE(controller_->GetDevice(), nullptr);
@@ -205,8 +207,11 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
     EXPECT_EQ(server_->Command("alert 5007 pipe alert"), "ok");
     ASSERT_TRUE(RunUntil([&] { return watcher.Count(kLastEvents, "pipe alert") == 1; }, 5000));
 
-    server_->Send("crash");
-    ASSERT_TRUE(RunUntil([&] { return watcher.Count(207, "381") > 0; }, 15000));
+    {
+        ShortReplyWait wait(2000); // the loss is found by the reply wait
+        server_->Send("crash");
+        ASSERT_TRUE(RunUntil([&] { return watcher.Count(207, "381") > 0; }, 15000));
+    }
     RunFor(1500);
     EXPECT_EQ(watcher.Count(207, "381"), 1);
     EXPECT_TRUE(watcher.Last(207)->deviceGone);

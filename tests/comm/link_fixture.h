@@ -5,6 +5,7 @@
 // what reaches them.
 #pragma once
 
+#include "comm/link/cliendev.h"
 #include "comm/link/clientcontroller.h"
 #include "tests/comm/link_doubles.h"
 #include "foundation/clock.h"
@@ -167,6 +168,16 @@ private:
 // A client process's surroundings: the product directory as working
 // directory, its "pelorin.ini", configuration manager, error log, the
 // scheduler in one-pass mode and the timer manager.
+// Shortens the client's reply wait while it lives, so a test of a server
+// that stops answering need not sit out the program's own wait.
+class ShortReplyWait {
+public:
+    explicit ShortReplyWait(long ms) { BaseClientCommDevice::SetReplyTimeoutMs(ms); }
+    ~ShortReplyWait() { BaseClientCommDevice::SetReplyTimeoutMs(0); }
+    ShortReplyWait(const ShortReplyWait&) = delete;
+    ShortReplyWait& operator=(const ShortReplyWait&) = delete;
+};
+
 class LinkTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -78,6 +78,12 @@ protected:
         return controller_->OpenConnection(name.empty() ? host_.c_str() : name.c_str(), 0);
     }
     bool Lost() const { return watcher_.Count(207, "381") > 0; }
+    // A cycle a second: the scripted replies come without the program's
+    // pauses between cycles.
+    void StartPolling() {
+        if (CommDevice* device = controller_->GetDevice()) device->SetPollInterval(1);
+        controller_->StartPolling();
+    }
 
     bool tcp_ = true;
     std::string host_;
@@ -113,7 +119,7 @@ TEST_P(ReplyMatching, DuplicatedLateAndForeignRepliesAreDroppedByTheirId) {
     });
     Watch({kStatusFlags, 207});
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kStatusFlags, "0") > 0; }, 8000));
     server_->Go();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kStatusFlags, "1") >= 3; }, 15000));
@@ -151,7 +157,7 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
     });
     Watch({kStatusFlags, kServerTime, 207});
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "12/14/2026 09:00:12") > 0; }, 20000));
     EXPECT_EQ(ValuesOf(watcher_, kServerTime),
               (std::vector<std::string>{"12/14/2026 09:00:00", "12/14/2026 09:00:08", "12/14/2026 09:00:12"}));
@@ -193,7 +199,7 @@ TEST_P(OutOfStep, AFrameThatIsNotWellFormedLosesTheLinkAndAReconnectWorks) {
     });
     Watch({kStatusFlags, 207});
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     // Lost by the very exchange that met the frame, not by some later
     // misread running into a time-out.
     ASSERT_TRUE(RunUntil([&] { return Lost(); }, 3000)) << "the link stayed connected";
@@ -204,7 +210,7 @@ TEST_P(OutOfStep, AFrameThatIsNotWellFormedLosesTheLinkAndAReconnectWorks) {
 
     // The usual reconnect.
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kStatusFlags, "0") > 0; }, 8000));
     EXPECT_EQ(watcher_.Count(kStatusFlags, "4"), 0);
 }
@@ -246,7 +252,7 @@ TEST_F(HostileLinkTest, AClosedAlertConnectionIsALostLink) {
     });
     Watch({kStatusFlags, 207});
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kStatusFlags) > 0; }, 8000));
     server_->Go();
     ASSERT_TRUE(RunUntil([&] { return Lost(); }, 5000)) << "the lost alert connection went unnoticed";

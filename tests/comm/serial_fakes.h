@@ -8,10 +8,12 @@
 #include "tests/comm/simups.h"
 
 #include <cerrno>
+#include <deque>
 #include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <utility>
 #include <vector>
 
 struct FakeLine {
@@ -33,6 +35,22 @@ struct FakeLine {
     std::string written;        // every byte the port wrote
     std::vector<long long> writtenAt;
     std::vector<long long> sleeps;
+    // Bytes still on their way, each with the time it arrives; what the UPS
+    // says meanwhile comes behind them, as on a real line. A flush of the
+    // input does not reach them.
+    std::deque<std::pair<long long, char>> wire;
+    // Bytes that follow the UPS's next answer: the first tailDelayMs after
+    // it, then one every tailEveryMs.
+    std::string tail;
+    long long tailDelayMs = 0, tailEveryMs = 0;
+
+    // Moves what has arrived by now from the wire to the UPS's output.
+    void Deliver() {
+        while (!wire.empty() && wire.front().first <= nowMs) {
+            ups.out += wire.front().second;
+            wire.pop_front();
+        }
+    }
 };
 
 class FakeSerialSystem : public SerialSys {
@@ -79,15 +97,24 @@ public:
     }
     int Wait(int fd, short events, long timeoutMs) override {
         if (!Mine(fd)) return Fail(EBADF);
+        line_->Deliver();
         int came = 0;
         if ((events & POLLIN) && (!line_->ups.out.empty() || line_->readErrno)) came |= POLLIN;
         if ((events & POLLOUT) && !line_->writeStalls) came |= POLLOUT;
         if (came) return came;
-        if (timeoutMs > 0) line_->nowMs += timeoutMs;
+        if (timeoutMs <= 0) return 0;
+        auto& wire = line_->wire;
+        if ((events & POLLIN) && !wire.empty() && wire.front().first <= line_->nowMs + timeoutMs) {
+            line_->nowMs = wire.front().first;
+            line_->Deliver();
+            return POLLIN;
+        }
+        line_->nowMs += timeoutMs;
         return 0;
     }
     ssize_t Read(int fd, void* buffer, size_t size) override {
         if (!Mine(fd)) return Fail(EBADF);
+        line_->Deliver();
         if (line_->readErrno) return Fail(line_->readErrno);
         if (line_->ups.out.empty()) return Fail(EAGAIN);
         size_t n = std::min(size, line_->ups.out.size());
@@ -103,7 +130,9 @@ public:
         for (size_t i = 0; i < size; ++i) {
             line_->written += bytes[i];
             line_->writtenAt.push_back(line_->nowMs);
+            size_t before = line_->ups.out.size();
             line_->ups.Take(bytes[i], line_->nowMs);
+            Queue(before);
         }
         return static_cast<ssize_t>(size);
     }
@@ -122,7 +151,9 @@ public:
     int GetTermio(int, struct termio*) override { return Fail(ENOSYS); }
     int SetTermio(int, const struct termio*) override { return Fail(ENOSYS); }
     int Flow(int, int) override { return Fail(ENOSYS); }
-    int Select(int, fd_set*, fd_set*, fd_set*, const struct timeval*) override { return Fail(ENOSYS); }
+    int Select(int, fd_set*, fd_set*, fd_set*, const struct timeval*) override {
+        return Fail(ENOSYS);
+    }
     void SleepMs(long ms) override {
         line_->sleeps.push_back(ms);
         if (ms > 0) line_->nowMs += ms;
@@ -132,6 +163,23 @@ public:
 
 private:
     bool Mine(int fd) const { return fd == kFd && line_->open; }
+    // What the UPS just said (its output from `from` on) waits behind the
+    // bytes still on the wire; the tail follows it.
+    void Queue(size_t from) {
+        FakeLine& l = *line_;
+        if (l.ups.out.size() <= from) return;
+        if (!l.wire.empty()) {
+            long long at = l.wire.back().first;
+            for (size_t i = from; i < l.ups.out.size(); ++i)
+                l.wire.emplace_back(++at, l.ups.out[i]);
+            l.ups.out.erase(from);
+        }
+        long long at = l.wire.empty() ? l.nowMs : l.wire.back().first;
+        for (size_t i = 0; i < l.tail.size(); ++i)
+            l.wire.emplace_back(at + l.tailDelayMs + static_cast<long long>(i) * l.tailEveryMs,
+                                l.tail[i]);
+        l.tail.clear();
+    }
     static int Fail(int e) {
         errno = e;
         return -1;

@@ -301,6 +301,42 @@ TEST_F(SerialDeviceTest, HostileAnswersPublishNothing) {
     }
 }
 
+TEST_F(SerialDeviceTest, TheRestOfAnOverLongOrCutAnswerNeverRunsIntoTheNextOne) {
+    struct Case {
+        const char* name;
+        std::string answer; // what comes at once
+        std::string rest;   // what follows, one byte every 4 ms (2400 baud)
+        long delayMs;       // after the answer, before the rest begins
+        int result;
+    };
+    ASSERT_EQ(Start(), 0);
+    const long timeout = device->GetProtocol()->GetDescriptor(14)->GetTimeout();
+    const Case cases[] = {
+        {"over-long", std::string(1100, '1'), std::string(300, '1'), 4, 33},
+        {"cut", "11", ".5\r\n", timeout + 10, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line->ups.raw['L'] = c.answer;
+        line->tail = c.rest;
+        line->tailDelayMs = c.delayMs;
+        line->tailEveryMs = 4;
+        char out[16] = "";
+        EXPECT_EQ(device->Get(14, out, sizeof out), c.result);
+        // The next command waits for the rest and throws it away, so the
+        // answer it reads is its own.
+        line->ups.raw.erase('L');
+        EXPECT_EQ(device->Get(14, out, sizeof out), 0);
+        EXPECT_STREQ(out, "118.5");
+        EXPECT_TRUE(line->wire.empty());
+        // A clean exchange after it waits for nothing.
+        long long before = line->nowMs;
+        EXPECT_EQ(device->Get(9, out, sizeof out), 0);
+        EXPECT_STREQ(out, "2700");
+        EXPECT_EQ(line->nowMs, before);
+    }
+}
+
 TEST_F(SerialDeviceTest, LateOrDoubledAnswersAreNotTakenForTheNextOne) {
     ASSERT_EQ(Start(), 0);
     line->ups.raw['L'] = "118.5\r\n118.5\r\n";

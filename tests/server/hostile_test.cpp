@@ -122,18 +122,28 @@ TEST_F(ProgramTest, AfterAHostsFailedLoginItsNextProofWaitsWhileOtherHostsAreSer
         RawClient again(attacker, kDataPort);
         std::string nonce = SignOn(again); // the sign-on itself is answered at once
         ASSERT_FALSE(nonce.empty());
-        long long sent = NowMs();
-        ASSERT_TRUE(again.Send(SecurePacket(proof.c_str(), bad.c_str()).GetPacket()));
-        // Meanwhile another host logs in and is served.
         RawClient other(Host(1, round + 10), kDataPort);
         ASSERT_EQ(HonestLogin(other, hash), Verdict::Granted);
-        std::string reply = GetLinkState(other);
-        EXPECT_NE(reply.find("207~"), std::string::npos) << reply;
-        long long otherDone = NowMs();
-        std::string verdict = again.ReadFrame(10000);
+        long long sent = NowMs();
+        ASSERT_TRUE(again.Send(SecurePacket(proof.c_str(), bad.c_str()).GetPacket()));
+        // Meanwhile the other host is asked again and again: every reply it
+        // has before the attacker's verdict is in was served while the
+        // attacker waited. A server that sat out the delay would answer
+        // nothing in between.
+        int served = 0;
+        std::string verdict;
+        while (NowMs() - sent < 10000) {
+            std::string reply = GetLinkState(other);
+            ASSERT_NE(reply.find("207~"), std::string::npos) << reply;
+            verdict = again.ReadFrame(0);
+            if (!verdict.empty()) break;
+            ++served;
+            verdict = again.ReadFrame(50);
+            if (!verdict.empty()) break;
+        }
         long long answered = NowMs();
         ASSERT_FALSE(verdict.empty());
-        EXPECT_LE(otherDone, answered);
+        EXPECT_GE(served, 1);
         waited[round] = answered - sent;
     }
     std::printf("[ figures  ] second failed proof answered after %lld ms, third after %lld ms\n",
