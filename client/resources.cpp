@@ -54,7 +54,7 @@ constexpr KIT_CTL_RES Group(int id, int top, int left, int bottom, int right, co
 // OK and Cancel at the bottom right of a dialog w pixels wide.
 #define OK_CANCEL(w, y)                                                   \
     Button(1, (y), (w) - kMargin - 170, 80, "OK", CTL_FLAG_DEFAULT),      \
-    Button(2, (y), (w) - kMargin - 80, 80, "Cancel")
+    Button(2, (y), (w) - kMargin - 80, 80, "Cancel", CTL_FLAG_CANCEL)
 // Dialogs whose code also takes id 99 as OK: a second, hidden OK button.
 #define OK99_CANCEL(w, y)                                                 \
     OK_CANCEL(w, y),                                                      \
