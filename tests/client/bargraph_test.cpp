@@ -273,7 +273,7 @@ TEST(BarGraph, LostLinkClearsTheValueAndFrozenGraphsDrawAtTheThaw) {
     });
 }
 
-TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraph) {
+TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraphAndCutToIt) {
     RunApp([] {
         HostWindow host;
         host.Open();
@@ -283,7 +283,9 @@ TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraph) {
         g->Repaint();
         auto texts = Ops(g->GetWindow(), kithl::DrawOp::Text);
         ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts[0].x, 120 - 19 * 8);
+        // Cut to the 120 pixels of the window.
+        EXPECT_EQ(texts[0].text, "A rather long t");
+        EXPECT_EQ(texts[0].x, 0);
     });
 }
 
