@@ -374,11 +374,14 @@ void MotifBackend::MakeControl(Win* c, Widget parent) {
         XtAddCallback(p->text, XmNfocusCallback, TextFocus, Tag(c));
         break;
     case WC_TEXT:
+        // A static text draws from its rectangle's edge, as the kit's
+        // measures assume: headings line up with what stands under them.
         p->widget = XtVaCreateWidget("text", xmLabelWidgetClass, parent, XmNlabelString, label,
                                      XmNrecomputeSize, False, XmNalignment,
                                      (c->ctlFlags & CTL_FLAG_RIGHT) ? XmALIGNMENT_END
                                                                     : XmALIGNMENT_BEGINNING,
-                                     nullptr);
+                                     XmNmarginWidth, 0, XmNshadowThickness, 0,
+                                     XmNhighlightThickness, 0, nullptr);
         break;
     case WC_GROUPBOX: {
         p->widget = XtVaCreateWidget("group", xmFrameWidgetClass, parent, XmNshadowType,
