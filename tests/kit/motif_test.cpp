@@ -9,6 +9,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <Xm/TextF.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -118,6 +119,54 @@ TEST(MotifDialogs, ReturnPressesTheDefaultButtonAndEscapeCancel) {
             xvt_vobj_destroy(d);
         });
     });
+}
+
+// Every time of day of the dialogs: two digits typed into the hour and the
+// minute field show whole with the caret after them, and the colon between
+// the fields shows.
+TEST(MotifDialogs, TimeOfDayFieldsShowTwoDigitsAndTheirColon) {
+    const KIT_RESOURCES* table = ClientResources();
+    int checked = 0;
+    for (int d = 0; d < table->dialog_count; ++d) {
+        const KIT_DLG_RES& res = table->dialogs[d];
+        std::vector<int> colons;
+        for (int i = 1; i + 1 < res.count; ++i)
+            if (res.ctls[i].kind == WC_TEXT && res.ctls[i].title && std::string(res.ctls[i].title) == ":")
+                colons.push_back(i);
+        if (colons.empty())
+            continue;
+        RunApp([&] {
+            Recorder rec;
+            RunDialog(res.id, rec, [&](WINDOW dlg) {
+                XFontStruct* font = kitmotif::M().Font();
+                for (int i : colons) {
+                    const KIT_CTL_RES& colon = res.ctls[i];
+                    for (int id : {res.ctls[i - 1].id, res.ctls[i + 1].id}) {
+                        WINDOW field = xvt_win_get_ctl(dlg, id);
+                        kitdrv::Type(field, "12");
+                        Widget text = static_cast<kitmotif::Peer*>(kitcore::Get(field)->peer)->text;
+                        Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
+                        XtVaGetValues(text, XmNwidth, &width, XmNhighlightThickness, &highlight,
+                                      XmNshadowThickness, &shadow, XmNmarginWidth, &margin, nullptr);
+                        const int inner = highlight + shadow + margin;
+                        Position x0 = 0, x2 = 0, y = 0;
+                        XmTextFieldPosToXY(text, 0, &x0, &y);
+                        XmTextFieldPosToXY(text, 2, &x2, &y);
+                        EXPECT_GE(x0, inner) << res.id << "/" << id << ": the first digit scrolled away";
+                        // The caret stands after the second digit, a character wide.
+                        EXPECT_LE(x2 + XTextWidth(font, "1", 1), width - inner) << res.id << "/" << id;
+                    }
+                    // The colon's glyph lies between the two fields.
+                    EXPECT_GE(colon.left, res.ctls[i - 1].right) << res.id;
+                    EXPECT_LE(colon.left + XTextWidth(font, ":", 1), res.ctls[i + 1].left) << res.id;
+                    EXPECT_TRUE(kitdrv::IsVisible(xvt_win_get_ctl(dlg, colon.id))) << res.id;
+                    ++checked;
+                }
+                xvt_vobj_destroy(dlg);
+            });
+        });
+    }
+    EXPECT_GE(checked, 7);
 }
 
 TEST(MotifBoxes, AnsweredBoxLeavesTheScreenWhileItsCallerGoesOn) {
