@@ -434,6 +434,8 @@ void MotifBackend::MakeControl(Win* c, Widget parent) {
         guard = false;
     }
     XtSetSensitive(p->top, c->enabled);
+    if (p->widget != p->top)
+        XtSetSensitive(p->widget, c->enabled);
     if (c->visible)
         XtManageChild(p->top);
     if (c->IsList())
@@ -569,6 +571,9 @@ void MotifBackend::Enabled(Win* w) {
     Widget t = w->IsControl() ? p->top : (p->area ? p->area : p->shell);
     if (t)
         XtSetSensitive(t, w->enabled);
+    // A list inside its scrolled window greys only when it is set itself.
+    if (w->IsControl() && p->widget && p->widget != t)
+        XtSetSensitive(p->widget, w->enabled);
 }
 
 void MotifBackend::Title(Win* w) {

@@ -7,7 +7,9 @@
 #include "client/dialogs/password.h"
 #include "client/dialogs/selectserver.h"
 #include "client/dialogs/upscomm.h"
+#include "client/dialogs/eventactions.h"
 #include "tests/client/dialog_fixture.h"
+#include "tests/client/objects_fixture.h"
 
 #include "kit/kitcore.h"
 #include "kit/motif/mbackend.h"
@@ -16,6 +18,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 using namespace dlgtest;
 
@@ -164,4 +168,42 @@ TEST_F(DialogTest, MotifLogViewersWithTheServersLines) {
     }
     EXPECT_EQ(owner.SetsOf(5006), 1);
     EXPECT_EQ(owner.SetsOf(4006), 1);
+}
+
+// The event-actions editor with the settings file the install writes: every
+// event under its name. A chooser that the notify type leaves unusable is
+// greyed as a whole, its lists too.
+TEST_F(ObjectsTest, MotifEventActionsNameTheirEventsAndGreyAnUnusableChooser) {
+    std::ifstream names(EVENT_NAMES_FILE);
+    std::stringstream text;
+    text << names.rdbuf();
+    config.reset();
+    dir.Write("pelorin.ini", "[ UserInterface ]\n SoundEffects = No\n" + text.str());
+    config = std::make_unique<IniConfigManager>(dir.File("pelorin.ini").c_str());
+    XVTEventActionsDialog dialog(&owner, res::EventActions);
+    RunDialog(dialog, [&](WINDOW dlg) {
+        WINDOW list = Ctl(dlg, 4);
+        ASSERT_GT(kitdrv::ShownCount(list), 0);
+        EXPECT_EQ(kitdrv::ListItem(list, 0), "Power failed");
+        for (int i = 0; i < kitdrv::ShownCount(list); ++i) {
+            EXPECT_NE(kitdrv::ListItem(list, i), "NoDefault") << i;
+            EXPECT_NE(kitdrv::ListItem(list, i), "Unknown") << i;
+        }
+        Shoot(dlg, "dialog-22-event-actions");
+        kitdrv::ListClick(list, 1);     // event 2 notifies users, not some chosen ones
+        kitdrv::OnDialog(res::UserNotify, [&](WINDOW settings) {
+            EXPECT_FALSE(kitdrv::Checked(Ctl(settings, 8)));
+            for (int id : {10, 14}) {
+                Widget shown = PeerOf(Ctl(settings, id))->list;
+                EXPECT_FALSE(XtIsSensitive(shown)) << id;
+                Boolean own = True;
+                XtVaGetValues(shown, XmNsensitive, &own, nullptr);
+                EXPECT_FALSE(own) << id << ": the list itself still looks usable";
+            }
+            Shoot(settings, "dialog-23-notify-users-all");
+            kitdrv::Click(Ctl(settings, 2));
+        });
+        kitdrv::Click(Ctl(dlg, 11));
+        kitdrv::Click(Ctl(dlg, 2));
+    });
 }
