@@ -12,6 +12,7 @@
 
 #include "kit/kitcore.h"
 #include "kit/motif/mbackend.h"
+#include "tests/support/x/kitshell.h"
 #include "tests/support/x/screenuser.h"
 
 #include <sys/stat.h>
@@ -81,18 +82,6 @@ std::string ShotOfScreen(xtest::ScreenUser& user, Window over, const std::string
     return path;
 }
 
-Window ShellOf(WINDOW w) {
-    kitcore::Win* win = kitcore::Get(w);
-    auto* p = win ? static_cast<kitmotif::Peer*>(win->peer) : nullptr;
-    return p && p->shell && XtIsRealized(p->shell) ? XtWindow(p->shell) : 0;
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100 && !condition(); ++i)
-        kitdrv::Advance(50);
-    return condition();
-}
-
 // The shown part of the field's value fits its column as the screen's font
 // draws it.
 void ExpectValueInsideItsColumn(QorFieldWindow* f) {
@@ -107,20 +96,6 @@ void ExpectValueInsideItsColumn(QorFieldWindow* f) {
         EXPECT_LE(xvt_dwin_get_text_width(f->GetWindow(), t.c_str(), -1), r.right - r.left) << t;
     }
     EXPECT_TRUE(found) << value;
-}
-
-// The main window in the middle of the screen, as the program places it.
-std::unique_ptr<BridgeWindow> OpenMainWindow(TestOwner& owner) {
-    auto w = std::make_unique<BridgeWindow>(&owner, QorRect{0, 0, 500, 500}, kittest::ScreenWin(), W_DOC,
-                                            "Pelorin PLUS", 1031, 0x93, 0x8247b);
-    if (w->Create() == NULL_WIN)
-        return nullptr;
-    int width = 72 * w->GetCharWidth(), height = 24 * w->GetLineHeight();
-    int top = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT)) - height) / 2;
-    int left = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) - width) / 2;
-    w->Move(QorRect{top, left, top + height, left + width});
-    w->Show();
-    return w;
 }
 
 void Serve(TestOwner& o) {
@@ -158,6 +133,25 @@ void LiveValues(TestOwner& o) {
                 {26, "103"},      {25, "132"},        {18, "042"},
                 {63, "80"},       {2026, "06/15/24  12:00"},
                 {5007, "0000041 Self test passed.\n0000040 UPS on line: utility power restored."}});
+}
+
+// The main window in the middle of the screen, as the program places it,
+// connected and showing live values.
+std::unique_ptr<BridgeWindow> OpenMainWindow(TestOwner& owner) {
+    Serve(owner);
+    auto w = std::make_unique<BridgeWindow>(&owner, QorRect{0, 0, 500, 500}, kittest::ScreenWin(), W_DOC,
+                                            "Pelorin PLUS", 1031, 0x93, 0x8247b);
+    if (w->Create() == NULL_WIN)
+        return nullptr;
+    int width = 72 * w->GetCharWidth(), height = 24 * w->GetLineHeight();
+    int top = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT)) - height) / 2;
+    int left = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) - width) / 2;
+    w->Move(QorRect{top, left, top + height, left + width});
+    w->Show();
+    owner.Publish(207, "302");
+    owner.Publish(7008, "upsbox");
+    LiveValues(owner);
+    return w;
 }
 
 } // namespace
@@ -216,12 +210,8 @@ TEST(BridgeWindowMotif, ShowsLiveValuesAndIsPictured) {
 TEST(BridgeWindowMotif, OverLongValuesStayInsideTheirFields) {
     RunApp([] {
         DefaultColourOwner owner;
-        Serve(owner);
         auto w = OpenMainWindow(owner);
         ASSERT_NE(w, nullptr);
-        owner.Publish(207, "302");
-        owner.Publish(7008, "upsbox");
-        LiveValues(owner);
         Publish(owner, {{12, "12345678901234567890"}, {1002, "45%%%%"}, {17, "1234567890.123"}});
         kitdrv::Advance(300);
         TransientStatusWindow* pane = w->GetTransientPane();
@@ -242,24 +232,20 @@ TEST(BridgeWindowMotif, ADialogStaysOverTheMainWindowAfterAClickOnIt) {
     ASSERT_TRUE(user.Ok()) << "no XTest";
     RunApp([&] {
         DefaultColourOwner owner;
-        Serve(owner);
         auto w = OpenMainWindow(owner);
         ASSERT_NE(w, nullptr);
-        owner.Publish(207, "302");
-        owner.Publish(7008, "upsbox");
-        LiveValues(owner);
         kitdrv::Advance(300);
         kittest::Recorder about;
         kittest::RunDialog(17, about, [&](WINDOW d) {
-            Window main = ShellOf(w->GetWindow()), box = ShellOf(d);
+            Window main = xtest::ShellOf(w->GetWindow()), box = xtest::ShellOf(d);
             ASSERT_TRUE(main && box);
-            ASSERT_TRUE(WaitFor([&] { return user.Viewable(box) && user.Over(box, main); }));
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.Viewable(box) && user.Over(box, main); }));
             // Near the main window's top left corner, away from the dialog.
             RCT outer;
             xvt_vobj_get_outer_rect(w->GetWindow(), &outer);
             user.Click(outer.left + 40, outer.top + 80);
             Window later = user.MapPlainWindow(1100, 900, 60, 40);
-            ASSERT_TRUE(WaitFor([&] { return user.TopOf(later) != later && user.Viewable(later); }));
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(later) != later && user.Viewable(later); }));
             kitdrv::Advance(100);
             EXPECT_TRUE(user.Over(box, main)) << "the dialog went under the main window";
             EXPECT_FALSE(ShotOfScreen(user, main, "main-window-clicked-under-a-dialog").empty());

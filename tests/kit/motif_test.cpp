@@ -5,6 +5,7 @@
 
 #include "kit/kitcore.h"
 #include "kit/motif/mbackend.h"
+#include "tests/support/x/kitshell.h"
 #include "tests/support/x/screenuser.h"
 
 #include <X11/Xlib.h>
@@ -46,20 +47,6 @@ bool ShownOnScreen(const char* title) {
     return found;
 }
 
-// The X window of a kit window's shell.
-Window ShellOf(WINDOW w) {
-    kitcore::Win* win = kitcore::Get(w);
-    auto* p = win ? static_cast<kitmotif::Peer*>(win->peer) : nullptr;
-    return p && p->shell && XtIsRealized(p->shell) ? XtWindow(p->shell) : 0;
-}
-
-// Lets the application run until the condition holds or about 5 s passed.
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100 && !condition(); ++i)
-        kitdrv::Advance(50);
-    return condition();
-}
-
 } // namespace
 
 // A person clicks the window behind an open dialog: the dialog stays above
@@ -75,14 +62,14 @@ TEST(MotifDialogs, ADialogStaysAboveItsWindowWhenThatWindowIsClicked) {
         ASSERT_NE(w, NULL_WIN);
         kitdrv::Flush();
         RunDialog(17, dlg, [&](WINDOW d) {
-            Window main = ShellOf(w), box = ShellOf(d);
+            Window main = xtest::ShellOf(w), box = xtest::ShellOf(d);
             ASSERT_TRUE(main && box);
-            ASSERT_TRUE(WaitFor([&] { return user.Viewable(box) && user.Over(box, main); }));
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.Viewable(box) && user.Over(box, main); }));
             user.Click(320, 240);
             // The window manager has handled the click once it has framed a
             // window mapped after it.
             Window later = user.MapPlainWindow(20, 20, 120, 80);
-            ASSERT_TRUE(WaitFor([&] { return user.TopOf(later) != later && user.Viewable(later); }));
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(later) != later && user.Viewable(later); }));
             kitdrv::Flush();
             EXPECT_TRUE(user.Over(box, main)) << "the dialog went under its window";
             mkdir(KIT_SCREENSHOT_DIR, 0755);
@@ -105,16 +92,16 @@ TEST(MotifDialogs, ReturnPressesTheDefaultButtonAndEscapeCancel) {
     RunApp([&] {
         Recorder dlg;
         RunDialog(20, dlg, [&](WINDOW d) {
-            Window box = ShellOf(d);
+            Window box = xtest::ShellOf(d);
             ASSERT_TRUE(box);
-            ASSERT_TRUE(WaitFor([&] { return user.Viewable(box); }));
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.Viewable(box); }));
             user.FocusOn(box);
             xvt_scr_set_focus_vobj(xvt_win_get_ctl(d, 3));
             kitdrv::Flush();
             user.Key(XK_Return);
-            EXPECT_TRUE(WaitFor([&] { return dlg.Controls(1) == 1; })) << "Return pressed nothing";
+            EXPECT_TRUE(xtest::WaitFor([&] { return dlg.Controls(1) == 1; })) << "Return pressed nothing";
             user.Key(XK_Escape);
-            EXPECT_TRUE(WaitFor([&] { return dlg.Controls(2) == 1; })) << "Escape pressed nothing";
+            EXPECT_TRUE(xtest::WaitFor([&] { return dlg.Controls(2) == 1; })) << "Escape pressed nothing";
             EXPECT_EQ(dlg.Controls(1), 1);
             xvt_vobj_destroy(d);
         });
