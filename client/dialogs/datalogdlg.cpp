@@ -31,7 +31,9 @@ std::string XVTDataLogDialog::Row(const std::string& line) {
     return row;
 }
 
-int XVTDataLogDialog::LoadPage(int first) { return LoadRows(first, Row); }
+int XVTDataLogDialog::LoadPage(int first) {
+    return LoadRows(first, Row);
+}
 
 int XVTDataLogDialog::FillList() {
     XVTViewFileDialog::FillList();

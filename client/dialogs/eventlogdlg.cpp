@@ -11,7 +11,9 @@ std::string XVTEventLogDialog::Row(const std::string& line) {
     return line.size() < kIdColumn ? line : line.substr(kIdColumn);
 }
 
-int XVTEventLogDialog::LoadPage(int first) { return LoadRows(first, Row); }
+int XVTEventLogDialog::LoadPage(int first) {
+    return LoadRows(first, Row);
+}
 
 int XVTEventLogDialog::FillList() {
     XVTViewFileDialog::FillList();
