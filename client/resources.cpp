@@ -54,18 +54,19 @@ constexpr KIT_CTL_RES Group(int id, int top, int left, int bottom, int right, co
 // OK and Cancel at the bottom right of a dialog w pixels wide.
 #define OK_CANCEL(w, y)                                                   \
     Button(1, (y), (w) - kMargin - 170, 80, "OK", CTL_FLAG_DEFAULT),      \
-    Button(2, (y), (w) - kMargin - 80, 80, "Cancel")
+    Button(2, (y), (w) - kMargin - 80, 80, "Cancel", CTL_FLAG_CANCEL)
 // Dialogs whose code also takes id 99 as OK: a second, hidden OK button.
 #define OK99_CANCEL(w, y)                                                 \
     OK_CANCEL(w, y),                                                      \
     Button(99, (y), (w) - kMargin - 170, 80, "OK", CTL_FLAG_INVISIBLE)
 
 // A time of day on ids n (hour), n+1 (minute), n+2 (AM), n+3 (PM), with the
-// colon between hour and minute as control `colon`: 184 pixels wide.
+// colon between hour and minute as control `colon`: 198 pixels wide. The
+// fields hold two digits and the caret within their frames.
 #define TIME_OF_DAY(n, colon, y, x)                                       \
-    Edit((n), (y), (x), 32), Label((colon), (y), (x) + 34, 6, ":"),       \
-    Edit((n) + 1, (y), (x) + 42, 32), Radio((n) + 2, (y), (x) + 82, 50, "AM"), \
-    Radio((n) + 3, (y), (x) + 134, 50, "PM")
+    Edit((n), (y), (x), 44), Label((colon), (y), (x) + 45, 9, ":"),       \
+    Edit((n) + 1, (y), (x) + 54, 44), Radio((n) + 2, (y), (x) + 104, 46, "AM"), \
+    Radio((n) + 3, (y), (x) + 152, 46, "PM")
 
 // A chooser on ids k (chosen list), k+1 (add), k+2 (remove), k+3 (edit the
 // users) and k+4 (available list); the captions take ids c and c+1. Lists
@@ -210,7 +211,7 @@ const KIT_CTL_RES kDlg10[] = {
     Caption(38, R(7) + 16, 12, 142, "UPS turn-off delay:"),
     Combo(39, R(7) + 16, 160, 120),
     Label(40, R(7) + 16, 286, 80, "seconds"),
-    OK_CANCEL(506, R(8) + 28),
+    OK_CANCEL(520, R(8) + 28),
 };
 
 // ---------------------------------------------------------------- 11: log settings
@@ -377,10 +378,11 @@ const KIT_CTL_RES kDlg19[] = {
     Label(14, R(0), 515, 60, "Cap %"),
     Label(15, R(0), 575, 60, "Temp"),
     Label(16, R(0), 635, 100, "Run min"),
-    ListBox(4, R(0) + 26, 12, R(0) + 346, 768),
+    // Wide enough for a whole row in the screen's 7-pixel font.
+    ListBox(4, R(0) + 26, 12, R(0) + 346, 868),
     Button(3, 370, 12, 100, "Settings..."),
     Button(5, 370, 122, 100, "Erase..."),
-    OK_CANCEL(780, 370),
+    OK_CANCEL(880, 370),
 };
 
 // ---------------------------------------------------------------- 20: password
@@ -590,7 +592,7 @@ const KIT_DLG_RES kDialogs[] = {
     DIALOG(res::SelectServer, "Select Server", 400, 288, kDlg7),
     DIALOG(res::UpsTests, "UPS Self-Test Schedule", 490, R(7) + 42, kDlg8),
     DIALOG(res::PowerFailParam, "Power-Fail Parameters", 430, R(6) + 50, kDlg9),
-    DIALOG(res::ShutdownSchedule, "Shutdown Schedule", 506, R(8) + 66, kDlg10),
+    DIALOG(res::ShutdownSchedule, "Shutdown Schedule", 520, R(8) + 66, kDlg10),
     DIALOG(res::ConfigLog, "Log Settings", 490, R(9) + 46, kDlg11),
     DIALOG(res::UpsChar, "UPS Characteristics", 410, R(9) + 46, kDlg12),
     DIALOG(res::ScreenChar, "Screen Settings", 390, R(3) + 50, kDlg13),
@@ -599,7 +601,7 @@ const KIT_DLG_RES kDialogs[] = {
     DIALOG(res::Gaugel, "Environmental Monitor", 520, 436, kDlg16),
     DIALOG(res::AboutBox, "About Pelorin PLUS", 360, R(3) + 50, kDlg17),
     DIALOG(res::EventLog, "Event Log", 640, 408, kDlg18),
-    DIALOG(res::DataLog, "Data Log", 780, 408, kDlg19),
+    DIALOG(res::DataLog, "Data Log", 880, 408, kDlg19),
     DIALOG(res::GetPassword, "Server Password", 320, R(2) + 50, kDlg20),
     DIALOG(res::ShutdownParameters, "Shutdown Parameters", 420, R(2) + 50, kDlg21),
     DIALOG(res::EventActions, "Event Actions", 612, R(8) + 50, kDlg22),

@@ -13,6 +13,7 @@ extern "C" {
 #define CTL_FLAG_DEFAULT    0x04u  // the default push button (Return)
 #define CTL_FLAG_PASSWORD   0x08u  // edit field showing "*" for each character
 #define CTL_FLAG_RIGHT      0x10u  // static text aligned right
+#define CTL_FLAG_CANCEL     0x20u  // the cancel push button (Escape)
 
 typedef struct {
     int id;             // control id within the dialog

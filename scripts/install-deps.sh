@@ -3,7 +3,8 @@
 set -eu
 pkgs=(build-essential cmake pkg-config googletest libgtest-dev libgmock-dev
       libbenchmark-dev libmotif-dev libxt-dev libx11-dev libcrypt-dev
-      xvfb xfonts-base iproute2 util-linux clang libclang-rt-dev libpng-dev)
+      xvfb xfonts-base iproute2 util-linux clang libclang-rt-dev libpng-dev
+      mwm libxtst-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -27,7 +27,8 @@ cleanup() {
 # The job's own status is kept: the clean-up's kill and wait never replace it.
 trap 'status=$?; cleanup; exit $status' EXIT
 mkdir -p "$demo/tmp"
-printf '[ NetWork ]\n UseTCP = NO\n' >"$demo/pelorin.ini"
+# The events the stand-in server offers, named as the installed file names them.
+{ printf '[ NetWork ]\n UseTCP = NO\n'; cat server/eventnames.ini; } >"$demo/pelorin.ini"
 export PELORN="$demo" TMPDIR="$demo/tmp"
 
 mkfifo "$demo/control"

@@ -1,6 +1,7 @@
 #include "client/app/baseclientapp.h"
 
 #include "client/app/frontend.h"
+#include "comm/link/cdevice.h"
 #include "comm/link/clientcontroller.h"
 #include "foundation/event.h"
 #include "foundation/globals.h"
@@ -33,6 +34,11 @@ int BaseClientApplication::Set(int code, const char* value) {
     int result = controller_->CloseConnection();
     if (result != 0) return result;
     result = controller_->OpenConnection(server, 0);
+    // The link is up but its first exchange went unanswered: the device has
+    // already reported the server lost, and the controller closes the link.
+    if (result == 0 && controller_->GetDevice() &&
+        controller_->GetDevice()->GetLinkState() == CommDevice::kServerLost)
+        return rc::NothingReceived;
     if (result != 0) {
         Event lost(kLinkState, static_cast<int>(kServerLost));
         UpdateObj::Update(&lost);

@@ -86,6 +86,8 @@ private:
     static long KitTaskHandler(WINDOW win, EVENT* event);
     int ConnectDialogue(const char* entry);
     int ConnectLocal(const char* server);
+    // Tells the user when result says the server did not answer; result.
+    int NoteUnanswered(int result);
     void OnLinkState(Event* event);
     void OnStatusFlags(Event* event);
     void OnConnected(Event* event);

@@ -32,9 +32,16 @@ int FrontEnd::AskPassword() {
     return 0;
 }
 
+// A link whose first exchange went unanswered is no wrong password: the
+// user hears that the server did not answer.
+int FrontEnd::NoteUnanswered(int result) {
+    if (result == rc::NothingReceived) xvt_dm_post_note("The server did not answer.");
+    return result;
+}
+
 int FrontEnd::ConnectLocal(const char* server) {
     connectDone_ = 1;
-    return owner_->Set(BaseClientApplication::kConnectServer, server);
+    return NoteUnanswered(owner_->Set(BaseClientApplication::kConnectServer, server));
 }
 
 int FrontEnd::ConnectDialogue(const char* entry) {
@@ -51,6 +58,10 @@ int FrontEnd::ConnectDialogue(const char* entry) {
         while (passwordAccepted_ && !connectDone_) {
             if (c == 0) {
                 connectDone_ = 1;
+                break;
+            }
+            if (c == rc::NothingReceived) {
+                NoteUnanswered(c);
                 break;
             }
             xvt_dm_post_note("You entered an invalid password. Please try again.");

@@ -1,5 +1,6 @@
-// The data log viewer (resource 19): each comma of a line becomes five
-// blanks, under eleven column headings.
+// The data log viewer (resource 19): each field of a line filled to its
+// column's width and followed by five blanks, under eleven column headings
+// placed by the same measure.
 #pragma once
 
 #include "client/dialogs/viewfile.h"
@@ -16,6 +17,7 @@ public:
     int FillList() override;
     int EraseLog() override;
 
-    // The row of one log line: commas widened, cut to kRowRoom - 1.
+    // The row of one log line: fields filled to their columns, commas
+    // widened, cut to kRowRoom - 1.
     static std::string Row(const std::string& line);
 };

@@ -37,7 +37,12 @@ long XVTGetPasswordDialog::HandleEvent(WINDOW win, EVENT* ev) {
     switch (ev->type) {
     case E_CREATE:
         password_.Assign("");
-        if (owner) owner->Set(LoginPassword, "");
+        // Until OK, the dialogue's answer is no: an earlier yes must not
+        // stand for this one.
+        if (owner) {
+            owner->Set(LoginPassword, "");
+            owner->Set(PasswordAccepted, "FALSE");
+        }
         field_ = std::make_unique<XVTEditTextControl>(this, 3, LoginPassword, CtlDisplayOnly, 127);
         field_->SetText("");
         xvt_scr_set_focus_vobj(field_->GetVobj());

@@ -96,6 +96,20 @@ int XVTViewFileDialog::LoadPage(int first) {
     return result;
 }
 
+int XVTViewFileDialog::LoadRows(int first, std::string (*format)(const std::string& line)) {
+    std::string buffer;
+    buffer.reserve(kPageRoom);
+    int result = FetchPage(buffer, first);
+    size_t start = 0;
+    while (start < buffer.size()) {
+        size_t nl = buffer.find('\n', start);
+        size_t end = nl == std::string::npos ? buffer.size() : nl;
+        if (end > start) AddRow(format(buffer.substr(start, end - start)));
+        start = end + 1;
+    }
+    return result;
+}
+
 int XVTViewFileDialog::FillList() {
     list_ = std::make_unique<QorListBoxControl>(this, ListId, 0, CtlServerValue);
     list_->SetTextRoom(kRowRoom);
@@ -120,7 +134,7 @@ int XVTViewFileDialog::TextWidth(const char* text, int length) {
     return xvt_dwin_get_text_width(measure_, text, length);
 }
 
-void XVTViewFileDialog::PlaceHeadings(const char* const* templates, int count, const char* pad) {
+void XVTViewFileDialog::PlaceHeadings(const char* const* templates, int count, const char* gap) {
     WINDOW dlg = GetWindow();
     RCT head{0, 0, 0, 0}, list{0, 0, 0, 0};
     xvt_vobj_get_outer_rect(xvt_win_get_ctl(dlg, FirstHeading), &head);
@@ -133,7 +147,7 @@ void XVTViewFileDialog::PlaceHeadings(const char* const* templates, int count, c
             right = list.right;
         } else {
             std::string t = templates[i];
-            t += pad;
+            t += gap;
             right = left + TextWidth(t.c_str(), -1);
         }
         RCT r;

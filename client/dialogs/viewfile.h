@@ -50,9 +50,13 @@ public:
 protected:
     // Adds one row (cut to kRowRoom) unless the list is full.
     void AddRow(const std::string& row);
-    // Moves the heading controls over the list's columns; the last reaches
-    // the list's right edge.
-    void PlaceHeadings(const char* const* templates, int count, const char* pad);
+    // Fetches page N and adds a row, as format makes it, for each of its
+    // lines that is not empty: FetchPage's result.
+    int LoadRows(int first, std::string (*format)(const std::string& line));
+    // Moves the heading controls over the list's columns, each as wide as
+    // its template followed by gap (what separates the fields of a row);
+    // the last reaches the list's right edge.
+    void PlaceHeadings(const char* const* templates, int count, const char* gap);
     // Asks the server to erase (code) after the user agreed; clears the list.
     void Erase(const char* what, int code);
     // Closes and tells the server, once.

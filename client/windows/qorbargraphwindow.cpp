@@ -63,10 +63,13 @@ int QorBarGraphWindow::ScaleTop() const { return client_.top + Trunc(1.5 * GetLi
 int QorBarGraphWindow::ScaleBottom() const { return client_.bottom - GetLineHeight() / 2; }
 int QorBarGraphWindow::ScaleLeft() const { return client_.left + 4 * GetCharWidth(); }
 
-double QorBarGraphWindow::Range() const {
-    // An empty or upside-down scale shows no value at all, and divides
-    // nothing by zero.
+double QorBarGraphWindow::Range(int pixels) const {
+    // A scale whose ends meet (the battery graph before its ends are known)
+    // still draws, taking its pixel height as the range; an upside-down one
+    // shows no value at all.
     double r = static_cast<double>(maximum_) - minimum_;
+    if (r == 0)
+        return pixels;
     return r > 0 ? r : 0.0;
 }
 
@@ -295,7 +298,7 @@ void QorBarGraphWindow::DrawScaleLabels() {
     const int lh = GetLineHeight();
     const int h = client_.bottom - client_.top;
     const int H = h - Trunc(2.5 * lh);
-    const long long range = static_cast<long long>(Range());
+    const long long range = static_cast<long long>(Range(H));
     const int half = (lh - GetDescent()) / 2;
     for (int k = 0; k <= 5; ++k) {
         int bottom = client_.bottom - Trunc((H + half) * k / 5.0);
@@ -313,7 +316,7 @@ void QorBarGraphWindow::DrawBand() {
     if (r.bottom <= r.top || r.right <= r.left)
         return;   // no room for a scale
     FillRect(r, GetColor(qorcolor::OutOfRange));
-    const double range = Range();
+    const double range = Range((client_.bottom - client_.top) - Trunc(1.5 * GetLineHeight()));
     const int span = (sb - 1) - st;
     if (range <= 0 || span <= 0)
         return;
@@ -359,7 +362,7 @@ int QorBarGraphWindow::ComputeBar(QorRect* rect, const char* text) {
     rect->left = ScaleLeft() + q / 2;
     rect->right = client_.right - q / 2 - 3;
     rect->bottom = sb;
-    const double range = Range();
+    const double range = Range((client_.bottom - client_.top) - Trunc(2.5 * GetLineHeight()));
     if (!IsReading(text) || range <= 0 || h2 <= 0 || rect->right <= rect->left) {
         rect->top = rect->bottom;   // no reading, or no scale: no bar
         return rc::Ok;

@@ -58,8 +58,9 @@ public:
 private:
     int SetThresholdText(char*& held, const char* text, int bit);
     int SetThresholdCode(int& held, int code, bool low);
-    // The scale's value range, 0 when the graph can show no value.
-    double Range() const;
+    // The scale's value range, 0 when the graph can show no value; pixels
+    // when its ends meet.
+    double Range(int pixels) const;
 
     int minimum_;
     int maximum_;

@@ -68,7 +68,8 @@ int QorFieldWindow::DrawLabel() {
         return rc::Ok;
     COLOR color = GetColor(enabled_ ? qorcolor::Label : qorcolor::Disabled);
     FillRect(labelRect_, tools_.back_color);
-    return DrawText(label_, labelRect_, color, textalign::Right, tools_.back_color);
+    return DrawText(TailThatFits(label_, labelRect_), labelRect_, color, textalign::Right,
+                    tools_.back_color);
 }
 
 int QorFieldWindow::DrawValue() {

@@ -11,9 +11,15 @@ class QorTextWindow : public QorWindow {
 public:
     using QorWindow::QorWindow;
 
-    // The whole text on one baseline in rect, in textColor; a non-zero
-    // background becomes the text background. 0.
+    // The text on one baseline in rect, in textColor, cut to the first
+    // characters that fit its width; a non-zero background becomes the
+    // text background. 0.
     virtual int DrawText(const char* text, const QorRect& rect, COLOR textColor, int alignment,
                          COLOR background);
     void OnCreate() override {}
+
+protected:
+    // The end of text that fits the width of rect (a label that must keep
+    // the words next to its value).
+    const char* TailThatFits(const char* text, const QorRect& rect);
 };

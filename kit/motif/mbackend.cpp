@@ -169,7 +169,8 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     XtSetArg(args[n], XmNdefaultPosition, False); ++n;
     Widget box = XmCreateMessageDialog(appShell_, const_cast<char*>("box"), args, n);
     XmStringFree(msg);
-    XtVaSetValues(XtParent(box), XmNtitle, titles[kind & 3], XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    XtVaSetValues(XtParent(box), XmNtitle, titles[kind & 3], XmNdeleteResponse, XmDO_NOTHING,
+                  XmNtransientFor, OwnerShell(nullptr), nullptr);
     static const char* which[] = {XmNokLabelString, XmNcancelLabelString, XmNhelpLabelString};
     static const unsigned char child[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
     BoxState state;

@@ -96,6 +96,9 @@ public:
 private:
     Peer* P(Win* w) { return static_cast<Peer*>(w->peer); }
     void MakeShell(Win* w, Peer* p);
+    // The shell a new dialog or message box belongs to: the newest shown
+    // dialog, else the newest shown window, else the application's shell.
+    Widget OwnerShell(const Win* except);
     void MakeControl(Win* ctl, Widget parent);
     void MakeMenuBar(Win* w, Peer* p, Widget parent);
     void FreePeers(Win* w);

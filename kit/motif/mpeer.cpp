@@ -276,6 +276,22 @@ void MotifBackend::MakeMenuBar(Win* w, Peer* p, Widget parent) {
     XtManageChild(p->menubar);
 }
 
+Widget MotifBackend::OwnerShell(const Win* except) {
+    Widget dialog = nullptr, window = nullptr;
+    if (kitcore::Screen()) {
+        for (Win* top : kitcore::Screen()->children) {
+            Peer* tp = PeerOf(top);
+            if (top == except || !tp || !tp->shell || !XtIsRealized(tp->shell) || !top->visible)
+                continue;
+            if (top->type == W_MODAL)
+                dialog = tp->shell;
+            else if (top->type == W_DOC)
+                window = tp->shell;
+        }
+    }
+    return dialog ? dialog : (window ? window : appShell_);
+}
+
 void MotifBackend::MakeShell(Win* w, Peer* p) {
     short width = static_cast<short>(w->rect.right - w->rect.left);
     short height = static_cast<short>(w->rect.bottom - w->rect.top);
@@ -287,6 +303,10 @@ void MotifBackend::MakeShell(Win* w, Peer* p) {
                                     XmNy, static_cast<Position>(w->rect.top - (bar ? menuHeight_ : 0)),
                                     XmNdeleteResponse, XmDO_NOTHING, XmNallowShellResize, True,
                                     XmNmappedWhenManaged, True, nullptr);
+    // A dialog stays above the window it belongs to: a click on that window
+    // must not bury it (the application shell is never shown).
+    if (w->type == W_MODAL)
+        XtVaSetValues(p->shell, XmNtransientFor, OwnerShell(w), nullptr);
     Atom del = XmInternAtom(dpy_, const_cast<char*>("WM_DELETE_WINDOW"), False);
     XmAddWMProtocolCallback(p->shell, del, CloseRequested, Tag(w));
     if (w->type == W_MODAL) {
@@ -299,6 +319,16 @@ void MotifBackend::MakeShell(Win* w, Peer* p) {
                                    XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
         for (Win* c : w->children)
             MakeControl(c, p->area);
+        // Return presses the default button, Escape the cancel button.
+        for (Win* c : w->children) {
+            Peer* cp = PeerOf(c);
+            if (c->type != WC_PUSHBUTTON || !cp)
+                continue;
+            if (c->ctlFlags & CTL_FLAG_DEFAULT)
+                XtVaSetValues(p->area, XmNdefaultButton, cp->widget, nullptr);
+            if (c->ctlFlags & CTL_FLAG_CANCEL)
+                XtVaSetValues(p->area, XmNcancelButton, cp->widget, nullptr);
+        }
         return;
     }
     Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, p->shell, nullptr);
@@ -344,11 +374,14 @@ void MotifBackend::MakeControl(Win* c, Widget parent) {
         XtAddCallback(p->text, XmNfocusCallback, TextFocus, Tag(c));
         break;
     case WC_TEXT:
+        // A static text draws from its rectangle's edge, as the kit's
+        // measures assume: headings line up with what stands under them.
         p->widget = XtVaCreateWidget("text", xmLabelWidgetClass, parent, XmNlabelString, label,
                                      XmNrecomputeSize, False, XmNalignment,
                                      (c->ctlFlags & CTL_FLAG_RIGHT) ? XmALIGNMENT_END
                                                                     : XmALIGNMENT_BEGINNING,
-                                     nullptr);
+                                     XmNmarginWidth, 0, XmNshadowThickness, 0,
+                                     XmNhighlightThickness, 0, nullptr);
         break;
     case WC_GROUPBOX: {
         p->widget = XtVaCreateWidget("group", xmFrameWidgetClass, parent, XmNshadowType,
@@ -401,6 +434,8 @@ void MotifBackend::MakeControl(Win* c, Widget parent) {
         guard = false;
     }
     XtSetSensitive(p->top, c->enabled);
+    if (p->widget != p->top)
+        XtSetSensitive(p->widget, c->enabled);
     if (c->visible)
         XtManageChild(p->top);
     if (c->IsList())
@@ -536,6 +571,9 @@ void MotifBackend::Enabled(Win* w) {
     Widget t = w->IsControl() ? p->top : (p->area ? p->area : p->shell);
     if (t)
         XtSetSensitive(t, w->enabled);
+    // A list inside its scrolled window greys only when it is set itself.
+    if (w->IsControl() && p->widget && p->widget != t)
+        XtSetSensitive(p->widget, w->enabled);
 }
 
 void MotifBackend::Title(Win* w) {

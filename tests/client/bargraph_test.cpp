@@ -160,7 +160,6 @@ TEST(BarGraph, EmptyRangeOrHeightDrawsAnEmptyGraph) {
         int minimum, maximum;
         QorRect rect;
     } cases[] = {
-        {50, 50, QorRect{0, 0, 216, 120}},   // no range
         {80, 20, QorRect{0, 0, 216, 120}},   // upside down
         {0, 100, QorRect{0, 0, 0, 120}},     // no height
         {0, 100, QorRect{0, 0, 30, 120}},    // less than the scale's margins
@@ -186,6 +185,35 @@ TEST(BarGraph, EmptyRangeOrHeightDrawsAnEmptyGraph) {
             host.GetChildren()->Remove(g);
             delete g;
         }
+    });
+}
+
+// A scale whose ends meet (the battery graph before item 5 is known) takes
+// the pixel heights as its range: labels, band and bar still show.
+TEST(BarGraph, EqualEndsTakeThePixelHeightsAsTheRange) {
+    RunApp([] {
+        HostWindow host;
+        host.values.text[18] = "27";
+        host.Open();
+        QorBarGraphWindow* g = NewGraph(host, 0, 0, 26, 25);
+        host.Publish(25, "10");
+        kithl::ClearDrawing();
+        g->Repaint();
+        // H = 216 - 40 = 176: steps of 35, the top label the maximum.
+        auto texts = Ops(g->GetWindow(), kithl::DrawOp::Text);
+        ASSERT_EQ(texts.size(), 7u);
+        const char* labels[] = {"0", "35", "70", "105", "140", "0"};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(texts[1 + k].text, labels[k]) << k;
+        // A reading above the top fills the whole column.
+        auto bar = Fills(g, 0);
+        ASSERT_EQ(bar.size(), 1u);
+        EXPECT_EQ(bar[0].rect.top, 24);
+        EXPECT_EQ(bar[0].rect.bottom, 208);
+        // The upper threshold above the top keeps the band at the top.
+        auto band = Fills(g, 3);
+        ASSERT_EQ(band.size(), 1u);
+        EXPECT_EQ(band[0].rect.top, 24);
     });
 }
 
@@ -245,7 +273,7 @@ TEST(BarGraph, LostLinkClearsTheValueAndFrozenGraphsDrawAtTheThaw) {
     });
 }
 
-TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraph) {
+TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraphAndCutToIt) {
     RunApp([] {
         HostWindow host;
         host.Open();
@@ -255,7 +283,9 @@ TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraph) {
         g->Repaint();
         auto texts = Ops(g->GetWindow(), kithl::DrawOp::Text);
         ASSERT_FALSE(texts.empty());
-        EXPECT_EQ(texts[0].x, 120 - 19 * 8);
+        // Cut to the 120 pixels of the window.
+        EXPECT_EQ(texts[0].text, "A rather long t");
+        EXPECT_EQ(texts[0].x, 0);
     });
 }
 

@@ -10,6 +10,11 @@
 #include "client/windows/transientstatuswindow.h"
 #include "windows_fixture.h"
 
+#include "kit/kitcore.h"
+#include "kit/motif/mbackend.h"
+#include "tests/support/x/kitshell.h"
+#include "tests/support/x/screenuser.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -41,6 +46,56 @@ std::string Shot(WINDOW w, const std::string& name) {
         return "";
     std::printf("screenshot: %s\n", path.c_str());
     return path;
+}
+
+// The screen as a person sees it, over the window's frame and a margin.
+std::string ShotOfScreen(xtest::ScreenUser& user, Window over, const std::string& name) {
+    Display* dpy = user.Dpy();
+    Window top = user.TopOf(over), child = 0;
+    XWindowAttributes at;
+    int x = 0, y = 0;
+    if (!XGetWindowAttributes(dpy, top, &at) ||
+        !XTranslateCoordinates(dpy, top, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+        return "";
+    int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));
+    int left = std::max(0, x - 20), topY = std::max(0, y - 20);
+    int w = std::min(sw - left, at.width + 40), h = std::min(sh - topY, at.height + 40);
+    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), left, topY, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img)
+        return "";
+    std::vector<unsigned char> rgb;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            unsigned long px = XGetPixel(img, i, j);
+            rgb.push_back(static_cast<unsigned char>((px >> 16) & 0xff));
+            rgb.push_back(static_cast<unsigned char>((px >> 8) & 0xff));
+            rgb.push_back(static_cast<unsigned char>(px & 0xff));
+        }
+    XDestroyImage(img);
+    std::string dir = WINDOWS_SCREENSHOT_DIR;
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/" + name + ".png";
+    if (!kitmotif::WritePng(path, w, h, rgb))
+        return "";
+    std::printf("screenshot: %s\n", path.c_str());
+    return path;
+}
+
+// The shown part of the field's value fits its column as the screen's font
+// draws it.
+void ExpectValueInsideItsColumn(QorFieldWindow* f) {
+    ASSERT_NE(f->GetValueText(), nullptr);
+    std::string value = f->GetValueText();
+    const QorRect& r = f->GetValueRect();
+    bool found = false;
+    for (const std::string& t : kitdrv::ShownTexts(f->GetWindow())) {
+        if (t.empty() || value.compare(0, t.size(), t) != 0)
+            continue;
+        found = true;
+        EXPECT_LE(xvt_dwin_get_text_width(f->GetWindow(), t.c_str(), -1), r.right - r.left) << t;
+    }
+    EXPECT_TRUE(found) << value;
 }
 
 void Serve(TestOwner& o) {
@@ -78,6 +133,25 @@ void LiveValues(TestOwner& o) {
                 {26, "103"},      {25, "132"},        {18, "042"},
                 {63, "80"},       {2026, "06/15/24  12:00"},
                 {5007, "0000041 Self test passed.\n0000040 UPS on line: utility power restored."}});
+}
+
+// The main window in the middle of the screen, as the program places it,
+// connected and showing live values.
+std::unique_ptr<BridgeWindow> OpenMainWindow(TestOwner& owner) {
+    Serve(owner);
+    auto w = std::make_unique<BridgeWindow>(&owner, QorRect{0, 0, 500, 500}, kittest::ScreenWin(), W_DOC,
+                                            "Pelorin PLUS", 1031, 0x93, 0x8247b);
+    if (w->Create() == NULL_WIN)
+        return nullptr;
+    int width = 72 * w->GetCharWidth(), height = 24 * w->GetLineHeight();
+    int top = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT)) - height) / 2;
+    int left = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) - width) / 2;
+    w->Move(QorRect{top, left, top + height, left + width});
+    w->Show();
+    owner.Publish(207, "302");
+    owner.Publish(7008, "upsbox");
+    LiveValues(owner);
+    return w;
 }
 
 } // namespace
@@ -127,6 +201,58 @@ TEST(BridgeWindowMotif, ShowsLiveValuesAndIsPictured) {
         kitdrv::Advance(300);
         EXPECT_STREQ(w->GetServerPane()->GetStatusField()->GetValueText(), "No Server");
         EXPECT_FALSE(Shot(w->GetWindow(), "bridge-server-lost").empty());
+        xvt_vobj_destroy(w->GetWindow());
+    });
+}
+
+// Values longer than their fields are cut to their column: nothing runs
+// over a label or the units.
+TEST(BridgeWindowMotif, OverLongValuesStayInsideTheirFields) {
+    RunApp([] {
+        DefaultColourOwner owner;
+        auto w = OpenMainWindow(owner);
+        ASSERT_NE(w, nullptr);
+        Publish(owner, {{12, "12345678901234567890"}, {1002, "45%%%%"}, {17, "1234567890.123"}});
+        kitdrv::Advance(300);
+        TransientStatusWindow* pane = w->GetTransientPane();
+        for (QorFieldWindow* f : std::initializer_list<QorFieldWindow*>{
+                 pane->GetUpsTemperatureField(), pane->GetHumidityField(), pane->GetLineMaximumField()})
+            ExpectValueInsideItsColumn(f);
+        EXPECT_FALSE(Shot(w->GetWindow(), "bridge-over-long-values").empty());
+        xvt_vobj_destroy(w->GetWindow());
+    });
+}
+
+// A click on the main window leaves the open dialog above it; the picture
+// shows the screen as a person sees it then.
+TEST(BridgeWindowMotif, ADialogStaysOverTheMainWindowAfterAClickOnIt) {
+    xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << "mwm did not start";
+    xtest::ScreenUser user;
+    ASSERT_TRUE(user.Ok()) << "no XTest";
+    RunApp([&] {
+        DefaultColourOwner owner;
+        auto w = OpenMainWindow(owner);
+        ASSERT_NE(w, nullptr);
+        kitdrv::Advance(300);
+        kittest::Recorder about;
+        kittest::RunDialog(17, about, [&](WINDOW d) {
+            Window main = xtest::ShellOf(w->GetWindow()), box = xtest::ShellOf(d);
+            ASSERT_TRUE(main && box);
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.Viewable(box) && user.Over(box, main); }));
+            // Near the main window's top left corner, away from the dialog.
+            RCT outer;
+            xvt_vobj_get_outer_rect(w->GetWindow(), &outer);
+            user.Click(outer.left + 40, outer.top + 80);
+            Window later = user.MapPlainWindow(1100, 900, 60, 40);
+            ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(later) != later && user.Viewable(later); }));
+            kitdrv::Advance(100);
+            EXPECT_TRUE(user.Over(box, main)) << "the dialog went under the main window";
+            EXPECT_FALSE(ShotOfScreen(user, main, "main-window-clicked-under-a-dialog").empty());
+            XDestroyWindow(user.Dpy(), later);
+            XSync(user.Dpy(), False);
+            xvt_vobj_destroy(d);
+        });
         xvt_vobj_destroy(w->GetWindow());
     });
 }

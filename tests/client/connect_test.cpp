@@ -27,6 +27,7 @@ int Notes(const char* text) {
 }
 
 const char kInvalid[] = "You entered an invalid password. Please try again.";
+const char kUnanswered[] = "The server did not answer.";
 const char kEntry[] = "**upshost  RX 1400 On Line";
 
 } // namespace
@@ -123,6 +124,25 @@ TEST_F(ConnectTest, AFailedOpenPublishesServerLostOnce) {
         EXPECT_EQ(watcher.Count(7008), 0);
         Fe()->Unregister(207, &watcher);
         Fe()->Unregister(7008, &watcher);
+    });
+    Run();
+}
+
+// The login passes but the link's first exchange goes unanswered: the user
+// is told so, over the network and locally, and no password is asked again.
+TEST_F(ConnectTest, AConnectWhoseFirstExchangeGoesUnansweredSaysSo) {
+    Answer("right");
+    Step([&] {
+        link.silent = true;
+        EXPECT_EQ(Fe()->Set(2001, kEntry), rc::NothingReceived);
+        EXPECT_EQ(link.passwordsTried, std::vector<std::string>{"right"});
+        EXPECT_EQ(Notes(kUnanswered), 1);
+        EXPECT_EQ(Notes(kInvalid), 0);
+        EXPECT_FALSE(Fe()->IsConnected());
+        link.network = rc::NoNetwork;
+        Fe()->Set(2001, kEntry);
+        EXPECT_EQ(Notes(kUnanswered), 2);
+        EXPECT_FALSE(Fe()->IsConnected());
     });
     Run();
 }

@@ -12,7 +12,8 @@ if(TARGET kit_motif)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogs_motif_test.cpp
     LIBS client_dialogs server comm kit_motif client_resources)
   target_compile_definitions(test_client_dialogs_motif PRIVATE
-    DIALOG_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    DIALOG_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    EVENT_NAMES_FILE="${CMAKE_SOURCE_DIR}/server/eventnames.ini")
 endif()
 # The dialogs in xpelorin against the stand-in server program.
 if(TARGET kit_motif AND TARGET pelorin-server AND TARGET client_app)

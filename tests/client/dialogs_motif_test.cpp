@@ -7,11 +7,19 @@
 #include "client/dialogs/password.h"
 #include "client/dialogs/selectserver.h"
 #include "client/dialogs/upscomm.h"
+#include "client/dialogs/eventactions.h"
 #include "tests/client/dialog_fixture.h"
+#include "tests/client/objects_fixture.h"
 
+#include "kit/kitcore.h"
+#include "kit/motif/mbackend.h"
+
+#include <Xm/Xm.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 using namespace dlgtest;
 
@@ -26,7 +34,66 @@ void Shoot(WINDOW w, const std::string& name) {
     std::printf("screenshot: %s\n", path.c_str());
 }
 
+kitmotif::Peer* PeerOf(WINDOW w) {
+    kitcore::Win* win = kitcore::Get(w);
+    return win ? static_cast<kitmotif::Peer*>(win->peer) : nullptr;
+}
+
+// Where on the screen a widget's own area starts.
+int ScreenX(Widget w) {
+    Position x = 0, y = 0;
+    XtTranslateCoords(w, 0, 0, &x, &y);
+    return x;
+}
+
+// Where a static text's label starts drawing its text.
+int LabelTextX(WINDOW ctl) {
+    Widget w = PeerOf(ctl)->widget;
+    Dimension highlight = 0, shadow = 0, margin = 0, left = 0;
+    XtVaGetValues(w, XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNmarginWidth, &margin,
+                  XmNmarginLeft, &left, nullptr);
+    return ScreenX(w) + highlight + shadow + margin + left;
+}
+
+// Where a list starts drawing its entries.
+int ListTextX(WINDOW ctl) {
+    Widget w = PeerOf(ctl)->list;
+    Dimension highlight = 0, shadow = 0, margin = 0;
+    XtVaGetValues(w, XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
+                  nullptr);
+    return ScreenX(w) + highlight + shadow + margin;
+}
+
+int FontWidth(const std::string& text) {
+    return XTextWidth(kitmotif::M().Font(), text.c_str(), static_cast<int>(text.size()));
+}
+
 } // namespace
+
+// The data log's headings stand over the fields of its rows as the screen
+// draws both, and a whole row fits the list.
+TEST_F(DialogTest, MotifDataLogHeadingsStandOverTheirFields) {
+    owner.core.Model().AddDataLine("03/14/24,08:00:00,121.0,118.5,120.0,27.60,60.00,42.00,100.00,31.50,52.0");
+    XVTDataLogDialog dialog(&owner, res::DataLog);
+    RunDialog(dialog, [&](WINDOW dlg) {
+        WINDOW list = Ctl(dlg, 4);
+        std::string row = kitdrv::ListItem(list, 0);
+        const char* fields[] = {"03/14/24", "08:00:00", "121.0", "118.5", "120.0", "27.60",
+                                "60.00",    "42.00",    "100.00", "31.50", "52.0"};
+        size_t from = 0;
+        for (int i = 0; i < 11; ++i) {
+            size_t column = row.find(fields[i], from);
+            ASSERT_NE(column, std::string::npos) << fields[i];
+            int fieldX = ListTextX(list) + FontWidth(row.substr(0, column));
+            EXPECT_NEAR(LabelTextX(Ctl(dlg, 6 + i)), fieldX, 1) << fields[i];
+            from = column + std::strlen(fields[i]);
+        }
+        Dimension width = 0;
+        XtVaGetValues(PeerOf(list)->list, XmNwidth, &width, nullptr);
+        EXPECT_LE(FontWidth(row), static_cast<int>(width)) << row;
+        kitdrv::Click(Ctl(dlg, 1));
+    });
+}
 
 TEST_F(DialogTest, MotifLogSettingsShowTheServersValuesAndRefuseWhatTheLinkCannotCarry) {
     owner.locals[107] = "7017";
@@ -101,4 +168,42 @@ TEST_F(DialogTest, MotifLogViewersWithTheServersLines) {
     }
     EXPECT_EQ(owner.SetsOf(5006), 1);
     EXPECT_EQ(owner.SetsOf(4006), 1);
+}
+
+// The event-actions editor with the settings file the install writes: every
+// event under its name. A chooser that the notify type leaves unusable is
+// greyed as a whole, its lists too.
+TEST_F(ObjectsTest, MotifEventActionsNameTheirEventsAndGreyAnUnusableChooser) {
+    std::ifstream names(EVENT_NAMES_FILE);
+    std::stringstream text;
+    text << names.rdbuf();
+    config.reset();
+    dir.Write("pelorin.ini", "[ UserInterface ]\n SoundEffects = No\n" + text.str());
+    config = std::make_unique<IniConfigManager>(dir.File("pelorin.ini").c_str());
+    XVTEventActionsDialog dialog(&owner, res::EventActions);
+    RunDialog(dialog, [&](WINDOW dlg) {
+        WINDOW list = Ctl(dlg, 4);
+        ASSERT_GT(kitdrv::ShownCount(list), 0);
+        EXPECT_EQ(kitdrv::ListItem(list, 0), "Power failed");
+        for (int i = 0; i < kitdrv::ShownCount(list); ++i) {
+            EXPECT_NE(kitdrv::ListItem(list, i), "NoDefault") << i;
+            EXPECT_NE(kitdrv::ListItem(list, i), "Unknown") << i;
+        }
+        Shoot(dlg, "dialog-22-event-actions");
+        kitdrv::ListClick(list, 1);     // event 2 notifies users, not some chosen ones
+        kitdrv::OnDialog(res::UserNotify, [&](WINDOW settings) {
+            EXPECT_FALSE(kitdrv::Checked(Ctl(settings, 8)));
+            for (int id : {10, 14}) {
+                Widget shown = PeerOf(Ctl(settings, id))->list;
+                EXPECT_FALSE(XtIsSensitive(shown)) << id;
+                Boolean own = True;
+                XtVaGetValues(shown, XmNsensitive, &own, nullptr);
+                EXPECT_FALSE(own) << id << ": the list itself still looks usable";
+            }
+            Shoot(settings, "dialog-23-notify-users-all");
+            kitdrv::Click(Ctl(settings, 2));
+        });
+        kitdrv::Click(Ctl(dlg, 11));
+        kitdrv::Click(Ctl(dlg, 2));
+    });
 }

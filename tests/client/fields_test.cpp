@@ -235,6 +235,52 @@ TEST(ThresholdField, ValuesAreColouredAgainstEnabledThresholds) {
     });
 }
 
+// A value longer than its column is drawn inside the column, never over
+// the label or the units beside it.
+TEST(FieldWindow, EveryTextStaysInsideItsOwnColumn) {
+    struct Case {
+        int code;
+        const char* value;
+        bool longLabel;
+    } cases[] = {
+        {12, "12345678901234567890", false},
+        {1002, "45%%%%", false},
+        {12, "27.60", false},
+        {12, "12345678901234567890", true},
+    };
+    RunApp([&] {
+        HostWindow host;
+        host.Open();
+        for (auto& c : cases) {
+            auto* f = MakeSized<QorFieldWindow>(host, 10, 6, 4, c.code, "Label:", "", "V");
+            if (c.longLabel)
+                f->SetLabel("A label longer than its column");
+            host.Publish(c.code, c.value);
+            kithl::ClearDrawing();
+            f->Repaint();
+            auto texts = Ops(f->GetWindow(), kithl::DrawOp::Text);
+            ASSERT_EQ(texts.size(), 3u) << c.value;
+            const QorRect* rects[] = {&f->GetLabelRect(), &f->GetValueRect(), &f->GetUnitsRect()};
+            for (int i = 0; i < 3; ++i) {
+                int right = texts[i].x + kithl::kCharWidth * static_cast<int>(texts[i].text.size());
+                EXPECT_GE(texts[i].x, rects[i]->left) << c.value << " column " << i;
+                EXPECT_LE(right, rects[i]->right) << c.value << " column " << i;
+            }
+            // What fits is shown from its start; a value that fits, whole.
+            EXPECT_EQ(std::string(c.value).find(texts[1].text), 0u) << c.value;
+            // The right-aligned label keeps its end, next to the value.
+            std::string label = f->GetLabel();
+            EXPECT_EQ(label.compare(label.size() - texts[0].text.size(), std::string::npos, texts[0].text), 0)
+                << texts[0].text;
+            if (std::strlen(c.value) <= 5) {
+                EXPECT_EQ(texts[1].text, c.value);
+            }
+            host.GetChildren()->Remove(f);
+            delete f;
+        }
+    });
+}
+
 TEST(ThresholdField, SameValueRedrawsOnlyWithALatchAttribute) {
     RunApp([] {
         HostWindow host;
@@ -443,11 +489,12 @@ TEST(MessageCenter, ShowsTwoLinesWithoutTheirIdColumn) {
         texts = Ops(m->GetWindow(), kithl::DrawOp::Text);
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].y - texts[0].y, 16 + 3);
-        // Over-long lines are cut to the line buffer.
+        // Over-long lines are cut to the line buffer and to the window's
+        // 400 pixels.
         host.Publish(5007, (std::string(7, '0') + std::string(300, 'x')).c_str());
         kithl::ClearDrawing();
         m->Repaint();
-        EXPECT_EQ(Texts(m->GetWindow()), std::vector<std::string>{std::string(91, 'x')});
+        EXPECT_EQ(Texts(m->GetWindow()), std::vector<std::string>{std::string(50, 'x')});
         // A lost server empties it until the next text.
         kithl::ClearDrawing();
         host.Publish(207, "381");

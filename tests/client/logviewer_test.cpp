@@ -48,9 +48,12 @@ TEST_F(DialogTest, AShortEventLogShowsEveryLineWithoutItsIdColumnUnderItsHeading
         xvt_vobj_get_outer_rect(Ctl(dlg, 8), &h8);
         EXPECT_EQ(h6.bottom, l.top);
         EXPECT_EQ(h6.left, l.left + 3);
-        EXPECT_EQ(h6.right - h6.left, 8 * 8); // "99/99/99" in the fixed font
+        // Over the columns of the rows: "01/15/24 10:00:00 Event 0".
+        EXPECT_EQ(h6.right - h6.left, 9 * 8); // "99/99/99 " in the fixed font
         EXPECT_EQ(h7.left, h6.right);
+        EXPECT_EQ(h7.left, l.left + 3 + 9 * 8);
         EXPECT_EQ(h8.left, h7.right);
+        EXPECT_EQ(h8.left, l.left + 3 + 18 * 8);
         EXPECT_EQ(h8.right, l.right);
         EXPECT_EQ(h8.top, l.top - (h6.bottom - h6.top));
         kitdrv::Click(Ctl(dlg, 1));
@@ -186,25 +189,33 @@ TEST_F(DialogTest, EraseAsksFirstThenEmptiesTheLogAndTheList) {
 }
 
 TEST_F(DialogTest, TheDataLogWidensItsCommasAndBoundsItsRows) {
-    owner.core.Model().DataLog().Add("01/15/24,10:00:00,230.0,228.0,230.0,27.60,50.00,032.4,090.0,24.50,045.0");
+    owner.core.Model().DataLog().Add("01/15/24,10:00:00,230.0,228.0,230.0,27.60,50.00,32.4,90.0,24.50,45.0");
     owner.core.Model().DataLog().Add(std::string(60, ','));
     XVTDataLogDialog dialog(&owner, res::DataLog);
     RunDialog(dialog, [&](WINDOW dlg) {
         WINDOW list = Ctl(dlg, 4);
         ASSERT_EQ(kitdrv::ShownCount(list), 2);
         std::string row = kitdrv::ListItem(list, 0);
-        EXPECT_EQ(row.size(), 71u + 40u);
         EXPECT_EQ(row.substr(0, 18), "01/15/24     10:00");
-        EXPECT_EQ(kitdrv::ListItem(list, 1), std::string(255, ' '));
-        // Eleven headings, each as wide as its template and three blanks.
-        RCT h6, h7, h16, l;
-        xvt_vobj_get_outer_rect(Ctl(dlg, 6), &h6);
-        xvt_vobj_get_outer_rect(Ctl(dlg, 7), &h7);
-        xvt_vobj_get_outer_rect(Ctl(dlg, 16), &h16);
+        EXPECT_EQ(kitdrv::ListItem(list, 1).size(), 255u);
+        // Each field starts where its heading does, short ones filled to
+        // their template's width: one measure for both.
+        const char* fields[] = {"01/15/24", "10:00:00", "230.0", "228.0", "230.0", "27.60",
+                                "50.00",    "32.4",     "90.0",  "24.50", "45.0"};
+        const size_t widths[] = {8, 8, 5, 5, 5, 5, 5, 6, 6, 5, 5};
+        RCT l;
         xvt_vobj_get_outer_rect(list, &l);
-        EXPECT_EQ(h6.right - h6.left, 11 * 8);
-        EXPECT_EQ(h7.left, h6.right);
-        EXPECT_EQ(h16.right, l.right);
+        size_t column = 0;
+        for (int i = 0; i < 11; ++i) {
+            RCT h;
+            xvt_vobj_get_outer_rect(Ctl(dlg, 6 + i), &h);
+            EXPECT_EQ(row.compare(column, std::strlen(fields[i]), fields[i]), 0) << fields[i] << " in " << row;
+            EXPECT_EQ(h.left, l.left + 3 + 8 * static_cast<int>(column)) << fields[i];
+            if (i < 10) {
+                EXPECT_EQ(h.right, h.left + 8 * static_cast<int>(widths[i] + 5)) << fields[i];
+            }
+            column += widths[i] + 5;
+        }
         kitdrv::AnswerBox(1);
         kitdrv::Click(Ctl(dlg, 5));
         kitdrv::Click(Ctl(dlg, 1));
@@ -216,10 +227,12 @@ TEST_F(DialogTest, TheDataLogWidensItsCommasAndBoundsItsRows) {
     EXPECT_EQ(boxes[0].text, "This will erase the entire data log.  You will not be able to recover it.");
 }
 
-TEST(DataLogRow, CommasBecomeFiveBlanksWithinTheRowRoom) {
-    EXPECT_EQ(XVTDataLogDialog::Row("a,b"), "a     b");
-    std::string ten(10, ',');
-    EXPECT_EQ(XVTDataLogDialog::Row("x" + ten + "y").size(), 12u + 40u);
+TEST(DataLogRow, FieldsFillTheirColumnsAndCommasBecomeFiveBlanksWithinTheRowRoom) {
+    // The first column is as wide as "99/99/99".
+    EXPECT_EQ(XVTDataLogDialog::Row("a,b"), "a" + std::string(7 + 5, ' ') + "b");
+    // A full line of template-wide fields gains forty characters.
+    std::string line = "01/15/24,10:00:00,230.0,228.0,230.0,27.60,50.00,032.40,090.00,24.50,045.0";
+    EXPECT_EQ(XVTDataLogDialog::Row(line).size(), line.size() + 40u);
     EXPECT_EQ(XVTDataLogDialog::Row(std::string(1000, ',')).size(), XVTViewFileDialog::kRowRoom - 1);
     EXPECT_EQ(XVTEventLogDialog::Row("123456"), "123456");
     EXPECT_EQ(XVTEventLogDialog::Row("1234567"), "");

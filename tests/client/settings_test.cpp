@@ -90,6 +90,9 @@ TEST_F(DialogTest, TheServerChooserCancelConnectsNowhere) {
 TEST_F(DialogTest, ThePasswordIsHiddenAndGoesToTheOwnerOnlyOnOk) {
     XVTGetPasswordDialog dialog(&owner, res::GetPassword);
     RunDialog(dialog, [&](WINDOW dlg) {
+        // Opening drops any earlier password and answer.
+        EXPECT_EQ(owner.LastSet(7028), "");
+        EXPECT_EQ(owner.LastSet(40006), "FALSE");
         EXPECT_EQ(kitdrv::Focused(), Ctl(dlg, 3));
         kitdrv::Type(Ctl(dlg, 3), "secret7");
         EXPECT_EQ(kitdrv::Shown(Ctl(dlg, 3)), "*******");

@@ -8,7 +8,7 @@ pelorin_add_test(test_client_windows LABEL client
 if(TARGET kit_motif)
   pelorin_add_test(test_client_windows_motif LABEL client
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bridgewindow_motif_test.cpp
-    LIBS client_windows kit_motif client_resources DISPLAY)
+    LIBS client_windows kit_motif client_resources testsupport_x DISPLAY)
   target_compile_definitions(test_client_windows_motif PRIVATE
     WINDOWS_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 endif()

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the build into a private prefix with its install rules and runs the
-# installed srvsh and hostsort from there.
+# installed srvsh and hostsort from there; checks the first pelorin.ini.
 # Usage: installed_test.sh <cmake> <build directory>
 set -eu
 cmake=$1
@@ -13,6 +13,9 @@ fail() { echo "installed_test: $*" >&2; exit 1; }
 for p in srvsh hostsort; do
   [ -x "$top/usr/$p" ] || fail "$p was not installed"
 done
+# The first settings file names the stand-in server's events.
+grep -qx '\[ DuctraEventNames \]' "$top/usr/pelorin.ini" || fail "pelorin.ini names no events: $(cat "$top/usr/pelorin.ini")"
+grep -qx ' 1 = Power failed' "$top/usr/pelorin.ini" || fail "pelorin.ini: $(cat "$top/usr/pelorin.ini")"
 
 mkdir "$top/run" "$top/conf" "$top/prod"
 cd "$top/run"

@@ -1,3 +1,4 @@
+#include "foundation/configmgr.h"
 #include "tests/server/exchange.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,24 @@ TEST_F(ServerObjects, EventsAreObjectsOfTheirNumbers) {
     EXPECT_EQ(value, "LAUS"); // the defaults stay
     EXPECT_EQ(Query(20999, 0, nullptr, 10002, &value), rc::NotFound);
     EXPECT_EQ(Query(20004, 0, nullptr, 6002, &value), rc::UnknownItem);
+}
+
+// The names the installed settings file gives the events: one for every
+// event the server offers.
+TEST_F(ServerObjects, EveryEventOfferedHasItsNameInTheInstalledSettings) {
+    IniConfigManager names(EVENT_NAMES_FILE);
+    std::string list = Get(10001);
+    ASSERT_FALSE(list.empty());
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string number = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        char name[64] = "";
+        EXPECT_EQ(names.GetByKey("DuctraEventNames", number.c_str(), name, sizeof name), rc::Ok) << number;
+        EXPECT_STRNE(name, "") << number;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
 }
 
 TEST_F(ServerObjects, ActionLettersAreChecked) {
