@@ -4,6 +4,7 @@
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
 #include "foundation/utils.h"
+#include "server/valuerules.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -300,7 +301,9 @@ int UpsModel::Set(int code, const char* text) {
         values_[code] = value;
         return rc::Ok;
     }
-    if (IsReadOnly(code)) return rc::UnknownItem;
+    // A reading is the UPS's to report: a client that sets one would make
+    // every window that watches it show what the client wrote.
+    if (IsReadOnly(code) || ValueRules::Gcip().IsReading(code)) return rc::UnknownItem;
     return SetValue(code, value);
 }
 
@@ -368,6 +371,7 @@ int UpsModel::SetLinkState(int state) {
 
 int UpsModel::SetValue(int code, const std::string& value) {
     if (!GcipProtocol::IsSafeText(value)) return rc::InvalidValue;
+    if (value.size() > ValueRules::Gcip().MaxLength(code)) return rc::InvalidValue;
     if (values_.size() >= kMaxValues && !values_.count(code)) return rc::ListFull;
     values_[code] = value;
     return rc::Ok;
