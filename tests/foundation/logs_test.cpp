@@ -5,6 +5,7 @@
 #include "foundation/eventlog.h"
 #include "foundation/globals.h"
 #include "foundation/logfile.h"
+#include "foundation/ratelog.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
@@ -55,6 +56,26 @@ TEST_F(LogsTest, LogErrorWritesTimeTextAndWithFlag1TheSystemError) {
     std::string stamp = stampOf(1234567890);
     EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + stamp + " open failed\n" + stamp +
                                            " open failed " + strerror(ENOENT) + "\n" + stamp + " flag two\n");
+}
+
+// Something a peer can cause at will: its first time is logged at once, a
+// flood after it only as one line with its count per interval.
+TEST_F(LogsTest, ARateLimitedLineIsWrittenOnceThenWithItsCountPerInterval) {
+    Config("[ErrorLogging]\n");
+    ScopedFakeClock clock(1234567890);
+    ErrorLogger logger;
+    RateLimitedLog dropped("dropped", 60);
+    for (int i = 0; i < 1000; ++i) dropped.Occurred();
+    EXPECT_EQ(dropped.Pending(), 999);
+    clock.clock.Advance(59);
+    dropped.Occurred();
+    clock.clock.Advance(1);
+    dropped.Occurred();
+    EXPECT_EQ(dropped.Pending(), 0);
+    dropped.Occurred();
+    std::string first = stampOf(1234567890), later = stampOf(1234567890 + 60);
+    EXPECT_EQ(dir.Read("pelorin.err"),
+              std::string(kErrHeader) + "\n" + first + " dropped\n" + later + " dropped (1001 times)\n");
 }
 
 TEST_F(LogsTest, LogErrorLinesAreBoundedTo511Characters) {
