@@ -163,6 +163,46 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
     EXPECT_FALSE(Lost());
 }
 
+// A server that could not answer a whole poll group (its header result not
+// 0) leaves the items it could not answer empty: an empty status was read as
+// flags 0, "On Line", during a power failure. Those items publish nothing;
+// what such a reply does carry, and an empty value in a successful reply,
+// are published as before.
+TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
+    static constexpr int kLineVoltage = 14;
+    Start(true, [](ServerSide& s) {
+        AnswerProbe(s);
+        std::string r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, "1"}, {kLineVoltage, "000.0"}, {kServerTime, "t1"}}));
+        r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, ""}, {kLineVoltage, ""}, {kServerTime, "t2"}}, rc::InvalidValue));
+        r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, ""}, {kServerTime, "t3"}}));
+        for (;;) {
+            r = s.Request();
+            if (r.empty()) return;
+            s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t4"}}));
+        }
+    });
+    Watch({kStatusFlags, kLineVoltage, kServerTime, 207});
+    ASSERT_EQ(Connect(), 0);
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "t4") > 0; }, 20000));
+    EXPECT_EQ(watcher_.Count(kStatusFlags, ""), 0) << "an unanswered status was published";
+    std::vector<std::string> flags = ValuesOf(watcher_, kStatusFlags);
+    ASSERT_GE(flags.size(), 2u);
+    EXPECT_EQ(flags[0], "1");
+    EXPECT_EQ(flags[1], "3");
+    std::vector<std::string> volts = ValuesOf(watcher_, kLineVoltage);
+    ASSERT_GE(volts.size(), 2u);
+    EXPECT_EQ(volts[0], "000.0");
+    EXPECT_EQ(volts[1], "") << "an empty value of a successful reply is a value";
+    std::vector<std::string> times = ValuesOf(watcher_, kServerTime);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_EQ(times[1], "t2");
+    EXPECT_FALSE(Lost());
+}
+
 // One bad frame used to leave the byte stream out of step while the link
 // still read "connected": every later reply was misread. Now the link is
 // lost (381) and closed, and a new connection works.
