@@ -8,6 +8,7 @@
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
 #include "comm/link/clientcontroller.h"
+#include "client/resources.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
 
@@ -166,6 +167,41 @@ TEST_F(DialogsE2E, EveryDialogOfItsMenuLoadsFromAndSavesToTheServer) {
     Run();
     if (!wired) GTEST_SKIP() << "the menu opens no settings dialogs yet";
     EXPECT_TRUE(kitdrv::Reports().empty());
+}
+
+// With the server silent, UPS Characteristics opened (after the reply wait)
+// with "0" in every field while the main window read "No Server". What the
+// load did not get stays empty, the dialog says so once, and OK sends none
+// of it.
+TEST_F(DialogsE2E, WithTheServerSilentUpsCharacteristicsShowsNoValueItDidNotGet) {
+    Settings("NO");
+    StartServer({"--pipes"});
+    bool opened = false;
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        ASSERT_EQ(server_->Command("mute"), "ok");
+        size_t boxesBefore = kitdrv::Boxes().size();
+        size_t traced = Trace().size();
+        opened = FromMenu(1045, res::UpsChar, [&](WINDOW dlg) {
+            for (int id : {14, 15, 16, 21, 22}) EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
+            for (int id : {17, 18, 19, 20}) {
+                EXPECT_EQ(kitdrv::ShownCount(Ctl(dlg, id)), 0) << id;
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
+            }
+            Shot(dlg, "12-ups-characteristics-silent-server");
+            kitdrv::Click(Ctl(dlg, 1));
+        });
+        int said = 0;
+        for (size_t i = boxesBefore; i < kitdrv::Boxes().size(); ++i)
+            said += kitdrv::Boxes()[i].text.find("did not answer") != std::string::npos;
+        EXPECT_EQ(said, 1);
+        // The load was the last the server heard; no Set followed it.
+        std::string after = Trace().substr(traced);
+        EXPECT_EQ(after.find("\n1 "), std::string::npos) << after;
+        EXPECT_NE(after.rfind("0 ", 0), std::string::npos) << after;
+    });
+    Run();
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(DialogsE2E, TheServerChooserAndThePasswordOverTcp) {
