@@ -1,8 +1,8 @@
 // Bytes from the server on an alert or data channel, in reads of any size:
 // the message buffer must take exactly the whole messages (and skip exactly
 // the unreadable frames) that the same bytes give when fed at once, never
-// pass its bound, and never hand out a message that is not well formed. The first byte picks the framing and the
-// read size.
+// pass its bound, and never hand out a message that is not well formed.
+// The first byte picks the framing and the read size.
 #include "comm/link/msgbuffer.h"
 
 #include <cstdint>

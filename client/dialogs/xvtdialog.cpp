@@ -85,7 +85,8 @@ int XVTDialog::LoadValues() {
     }
     // A control left empty is the server's silence, never a value of it.
     if (!unloaded_.empty())
-        xvt_dm_post_error("The server did not answer every value.\nFields left empty were not loaded and are not sent on OK.");
+        xvt_dm_post_error("The server did not answer every value.\nFields left empty were not "
+                          "loaded and are not sent on OK.");
     return result;
 }
 

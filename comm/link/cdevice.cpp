@@ -413,7 +413,8 @@ void CommDevice::PollStep(TransactionGroup* group) {
             if (!failed) {
                 const bool partial = group->GetResult() != rc::Ok;
                 for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
-                    if (item->GetError() == rc::Ok && item->GetValue() && (!partial || *item->GetValue()))
+                    if (item->GetError() == rc::Ok && item->GetValue() &&
+                        (!partial || *item->GetValue()))
                         values.emplace_back(item->GetCode(), item->GetValue());
             }
             for (const Kept& k : before) k.item->SetValue(k.had ? k.value.c_str() : nullptr);

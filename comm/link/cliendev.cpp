@@ -167,7 +167,8 @@ int BaseClientCommDevice::ReadMessage(Stream* data, long long deadline, std::str
         if (take == MessageBuffer::Whole) return 0;
         // A reply must be read whole: one that is not a message leaves the
         // request unanswered, and the stream is not trusted after it.
-        if (take == MessageBuffer::Malformed || take == MessageBuffer::Unreadable) return kOutOfStep;
+        if (take == MessageBuffer::Malformed || take == MessageBuffer::Unreadable)
+            return kOutOfStep;
         long long left = deadline - ClockNowMs();
         if (left <= 0) return rc::Timeout;
         int length = kReplyRoom;

@@ -7,8 +7,8 @@
 #include "client/app/clientapp.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
-#include "comm/link/clientcontroller.h"
 #include "client/resources.h"
+#include "comm/link/clientcontroller.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
 
@@ -183,7 +183,8 @@ TEST_F(DialogsE2E, WithTheServerSilentUpsCharacteristicsShowsNoValueItDidNotGet)
         size_t boxesBefore = kitdrv::Boxes().size();
         size_t traced = Trace().size();
         opened = FromMenu(1045, res::UpsChar, [&](WINDOW dlg) {
-            for (int id : {14, 15, 16, 21, 22}) EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
+            for (int id : {14, 15, 16, 21, 22})
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
             for (int id : {17, 18, 19, 20}) {
                 EXPECT_EQ(kitdrv::ShownCount(Ctl(dlg, id)), 0) << id;
                 EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;

@@ -61,7 +61,8 @@ TEST_F(DialogTest, OkSendsTheChangedServerValuesInControlOrderAndWritesLocalOnes
     XVTEditTextControl* disabled = nullptr;
     ProbeDialog dialog(&owner, kEnv, [&](ProbeDialog* d) {
         d->Add(new XVTEditTextControl(d, 14, 1006, CtlServerValue, 20));
-        d->Add(new XVTEditTextControl(d, 8, 1004, CtlServerValue, 20)); // a threshold: readings are not set
+        d->Add(new XVTEditTextControl(d, 8, 1004, CtlServerValue,
+                                      20)); // a threshold: readings are not set
         d->Add(new XVTTextControl(d, 4, 1028, CtlServerValue | CtlDisplayOnly))->SetChanged(1);
         disabled = d->Add(new XVTEditTextControl(d, 10, 1002, CtlServerValue, 20));
         d->Add(new XVTEditTextControl(d, 12, 1003, CtlServerValue, 20)); // untouched

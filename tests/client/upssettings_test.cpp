@@ -314,7 +314,8 @@ TEST_F(UpsSettingsTest, WhatTheLoadDidNotGetStaysEmptyIsSaidOnceAndIsNeverSent) 
         int groupsBefore = owner.groupsSent;
         XVTUPSCharDialog dialog(&owner, res::UpsChar);
         RunDialog(dialog, [&](WINDOW dlg) {
-            for (int id : {14, 15, 16, 22}) EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << c.name << " id " << id;
+            for (int id : {14, 15, 16, 22})
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << c.name << " id " << id;
             for (int id : {17, 18, 19, 20}) {
                 EXPECT_EQ(kitdrv::ShownCount(Ctl(dlg, id)), 0) << c.name << " id " << id;
                 EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << c.name << " id " << id;
@@ -326,7 +327,8 @@ TEST_F(UpsSettingsTest, WhatTheLoadDidNotGetStaysEmptyIsSaidOnceAndIsNeverSent) 
             EXPECT_FALSE(kitdrv::Exists(dlg)) << c.name;
         });
         int errors = 0;
-        for (const kitdrv::Box& b : boxes) errors += b.text.find("did not answer") != std::string::npos;
+        for (const kitdrv::Box& b : boxes)
+            errors += b.text.find("did not answer") != std::string::npos;
         EXPECT_EQ(errors, 1) << c.name;
         auto sets = SetGroups(owner);
         if (c.idLoaded) {

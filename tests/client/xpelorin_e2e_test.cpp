@@ -3,12 +3,12 @@
 // network namespace. What the windows show is read back through the kit's
 // driver; what the server received is read from its request trace.
 #include "client/app/clientapp.h"
-#include "comm/link/clientcontroller.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
 #include "client/windows/bargraphstatuswindow.h"
 #include "client/windows/bridgewindow.h"
 #include "client/windows/qorbargraphwindow.h"
+#include "comm/link/clientcontroller.h"
 #include "comm/protocols/gcip.h"
 #include "comm/transport/fifoclient.h"
 #include "comm/transport/fifonames.h"
@@ -325,12 +325,14 @@ TEST_F(HostileTest, AnAlertThatDoesNotDecodeIsDroppedAndBytesOutOfStepLoseTheLin
         kitdrv::Advance(1500);
         EXPECT_TRUE(Fe()->IsConnected());
         ASSERT_EQ(server_->Command("alert 5007 after the junk"), "ok");
-        EXPECT_TRUE(WaitFor([&] { return watcher.last == "after the junk"; }, 5000)) << watcher.last;
+        EXPECT_TRUE(WaitFor([&] { return watcher.last == "after the junk"; }, 5000))
+            << watcher.last;
         EXPECT_TRUE(Fe()->IsConnected());
         EXPECT_NE(app_->GetController()->GetDevice(), nullptr);
 
         ASSERT_EQ(server_->Command("rawalert 12|garbage"), "ok");
-        EXPECT_TRUE(WaitFor([] { return !Fe()->IsConnected(); }, 5000)) << "bytes out of step kept the link";
+        EXPECT_TRUE(WaitFor([] { return !Fe()->IsConnected(); }, 5000))
+            << "bytes out of step kept the link";
         Fe()->Unregister(5007, &watcher);
     });
     Run();

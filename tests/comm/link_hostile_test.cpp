@@ -175,13 +175,15 @@ TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
         std::string r = s.Request();
         s.SendData(Reply(r, {{kStatusFlags, "1"}, {kLineVoltage, "000.0"}, {kServerTime, "t1"}}));
         r = s.Request();
-        s.SendData(Reply(r, {{kStatusFlags, ""}, {kLineVoltage, ""}, {kServerTime, "t2"}}, rc::InvalidValue));
+        s.SendData(Reply(r, {{kStatusFlags, ""}, {kLineVoltage, ""}, {kServerTime, "t2"}},
+                         rc::InvalidValue));
         r = s.Request();
         s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, ""}, {kServerTime, "t3"}}));
         for (;;) {
             r = s.Request();
             if (r.empty()) return;
-            s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t4"}}));
+            s.SendData(
+                Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t4"}}));
         }
     });
     Watch({kStatusFlags, kLineVoltage, kServerTime, 207});
@@ -386,7 +388,9 @@ struct JunkAlert {
     bool keepsLink;
 };
 
-void PrintTo(const JunkAlert& junk, std::ostream* os) { *os << junk.name; }
+void PrintTo(const JunkAlert& junk, std::ostream* os) {
+    *os << junk.name;
+}
 
 class AlertJunk : public HostileLinkTest, public ::testing::WithParamInterface<JunkAlert> {};
 
@@ -408,7 +412,8 @@ TEST_P(AlertJunk, InStepItIsDroppedOutOfStepTheLinkIsLost) {
     controller_->StartPolling();
     server_->Go();
     if (junk.keepsLink) {
-        ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kLastEvents, "after the junk") > 0; }, 5000));
+        ASSERT_TRUE(
+            RunUntil([&] { return watcher_.Count(kLastEvents, "after the junk") > 0; }, 5000));
         RunFor(1500);
         EXPECT_FALSE(Lost());
         EXPECT_NE(controller_->GetDevice(), nullptr);
@@ -421,14 +426,15 @@ TEST_P(AlertJunk, InStepItIsDroppedOutOfStepTheLinkIsLost) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Alerts, AlertJunk,
-    ::testing::Values(JunkAlert{"NotGcip", "012|zzzzzzzz", true},
-                      JunkAlert{"CutHeader", "016|1|vantix|0|0", true},
-                      JunkAlert{"BadVersion", "021|9|vantix|0|0|0|0|", true},
-                      JunkAlert{"PrefixNotDigits", "12|garbage", false},
-                      JunkAlert{"PrefixBelowFour", "003", false}),
-    [](const ::testing::TestParamInfo<JunkAlert>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Alerts, AlertJunk,
+                         ::testing::Values(JunkAlert{"NotGcip", "012|zzzzzzzz", true},
+                                           JunkAlert{"CutHeader", "016|1|vantix|0|0", true},
+                                           JunkAlert{"BadVersion", "021|9|vantix|0|0|0|0|", true},
+                                           JunkAlert{"PrefixNotDigits", "12|garbage", false},
+                                           JunkAlert{"PrefixBelowFour", "003", false}),
+                         [](const ::testing::TestParamInfo<JunkAlert>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

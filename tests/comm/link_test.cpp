@@ -195,7 +195,7 @@ TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndBytesOutOfStepAre
         {first + '\0' + "999|1|x|0|" + '\0', 1},                 // a NUL inside what it claims
         {first + '\0' + "003" + '\0', 1},                        // below 4
         {first + '\0' + second.substr(0, 3) + second + '\0', 1}, // does not end at a NUL
-        {std::string("010") + std::string(10, '\0'), 0},          // length over NULs
+        {std::string("010") + std::string(10, '\0'), 0},         // length over NULs
         {std::string(1, '\0') + first + '\0', 0},                // empty text first
     };
     for (const Case& c : cases) {

@@ -65,7 +65,8 @@ TEST_F(LogsTest, ARateLimitedLineIsWrittenOnceThenWithItsCountPerInterval) {
     ScopedFakeClock clock(1234567890);
     ErrorLogger logger;
     RateLimitedLog dropped("dropped", 60);
-    for (int i = 0; i < 1000; ++i) dropped.Occurred();
+    for (int i = 0; i < 1000; ++i)
+        dropped.Occurred();
     EXPECT_EQ(dropped.Pending(), 999);
     clock.clock.Advance(59);
     dropped.Occurred();
@@ -74,8 +75,8 @@ TEST_F(LogsTest, ARateLimitedLineIsWrittenOnceThenWithItsCountPerInterval) {
     EXPECT_EQ(dropped.Pending(), 0);
     dropped.Occurred();
     std::string first = stampOf(1234567890), later = stampOf(1234567890 + 60);
-    EXPECT_EQ(dir.Read("pelorin.err"),
-              std::string(kErrHeader) + "\n" + first + " dropped\n" + later + " dropped (1001 times)\n");
+    EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + first + " dropped\n" +
+                                           later + " dropped (1001 times)\n");
 }
 
 TEST_F(LogsTest, LogErrorLinesAreBoundedTo511Characters) {

@@ -75,15 +75,17 @@ TEST_F(ServerCoreTest, SettingsAreKeptAndReadOnlyItemsRefused) {
 // made the window show its text, and a long one made every poll fail.
 TEST_F(ServerCoreTest, ReadingsAreRefusedWithNineAndKeepTheirValues) {
     const std::string longText(950, 'x');
-    for (int code : {1, 3, 4, 6, 9, 11, 12, 13, 14, 15, 16, 17, 18, 42, 43, 63, 101, 1001, 1002, 1028}) {
+    for (int code :
+         {1, 3, 4, 6, 9, 11, 12, 13, 14, 15, 16, 17, 18, 42, 43, 63, 101, 1001, 1002, 1028}) {
         std::string before = Get(code);
         EXPECT_EQ(Set(code, "1"), rc::UnknownItem) << code;
         EXPECT_EQ(Set(code, longText.c_str()), rc::UnknownItem) << code;
         EXPECT_EQ(Get(code), before) << code;
     }
     // Settings of the descriptor tables, and the server's own, stay settable.
-    const std::pair<int, const char*> settings[] = {{24, "02/20/25"}, {25, "264"}, {27, "50"},
-                                                    {8009, "10:00 PM"}, {8010, "Yes"}, {9001, "ATZ0"}};
+    const std::pair<int, const char*> settings[] = {{24, "02/20/25"}, {25, "264"},
+                                                    {27, "50"},       {8009, "10:00 PM"},
+                                                    {8010, "Yes"},    {9001, "ATZ0"}};
     for (const auto& s : settings) {
         EXPECT_EQ(Set(s.first, s.second), 0) << s.first;
         EXPECT_EQ(Get(s.first), s.second) << s.first;
@@ -104,9 +106,11 @@ TEST_F(ServerCoreTest, StoredValuesAreBoundedSoEveryPollReplyFits) {
     for (TransactionItem* item = poll.FirstItem(); item; item = poll.NextItem()) {
         std::string text(1, '9');
         // The longest the control line stores for this item.
-        while (Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()) == 0 && text.size() < 999)
+        while (Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()) == 0 &&
+               text.size() < 999)
             text += '9';
-        EXPECT_EQ(Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()), rc::InvalidValue);
+        EXPECT_EQ(Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()),
+                  rc::InvalidValue);
         longest = std::max(longest, text.size());
     }
     // Room for what the readings show, the server's time the longest.
