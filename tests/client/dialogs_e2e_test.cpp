@@ -167,6 +167,9 @@ TEST_F(DialogsE2E, EveryDialogOfItsMenuLoadsFromAndSavesToTheServer) {
     Run();
     if (!wired) GTEST_SKIP() << "the menu opens no settings dialogs yet";
     EXPECT_TRUE(kitdrv::Reports().empty());
+    // The stand-in server answers every value these dialogs load.
+    for (const kitdrv::Box& b : kitdrv::Boxes())
+        EXPECT_EQ(b.text.find("did not answer"), std::string::npos) << b.text;
 }
 
 // With the server silent, UPS Characteristics opened (after the reply wait)

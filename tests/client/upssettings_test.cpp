@@ -96,6 +96,8 @@ TEST_F(UpsSettingsTest, EachDialogLoadsInOneGetAndSendsNothingOnCancelOrTheClose
             EXPECT_TRUE(SetGroups(owner).empty()) << c.resId << " " << how;
             EXPECT_TRUE(owner.sets.empty()) << c.resId;
             EXPECT_TRUE(reports.empty()) << c.resId;
+            // The simulated UPS answers every value each dialog loads.
+            EXPECT_TRUE(boxes.empty()) << c.resId << ": " << (boxes.empty() ? "" : boxes[0].text);
         }
     }
 }
