@@ -119,6 +119,8 @@ TEST_F(ServerCoreTest, StoredValuesAreBoundedSoEveryPollReplyFits) {
     for (TransactionItem* item = poll.FirstItem(); item; item = poll.NextItem())
         EXPECT_NE(std::string(item->GetValue()), "") << item->GetCode();
 
+    // The line minimum at 950 characters, as it came through the control line.
+    EXPECT_EQ(Script(("set 16 " + std::string(950, '9')).c_str()), rc::InvalidValue);
     // A setting a client may write, over its bound.
     EXPECT_EQ(Set(25, std::string(longest + 1, '2').c_str()), rc::InvalidValue);
     EXPECT_EQ(Get(25), std::string(longest, '9'));
