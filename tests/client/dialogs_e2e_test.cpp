@@ -182,6 +182,8 @@ TEST_F(DialogsE2E, WithTheServerSilentUpsCharacteristicsShowsNoValueItDidNotGet)
     bool opened = false;
     kitdrv::AddStep([&] {
         ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        // The UPS's menu items follow the link state, which may come later.
+        ASSERT_TRUE(WaitFor([] { return kitdrv::MenuEnabled(Main(), 1045); }, 10000));
         ASSERT_EQ(server_->Command("mute"), "ok");
         size_t boxesBefore = kitdrv::Boxes().size();
         size_t traced = Trace().size();
