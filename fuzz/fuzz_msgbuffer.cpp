@@ -1,8 +1,8 @@
 // Bytes from the server on an alert or data channel, in reads of any size:
-// the message buffer must take exactly the whole messages that the same
-// bytes give when fed at once, never pass its bound, and never hand out a
-// message that is not well formed. The first byte picks the framing and the
-// read size.
+// the message buffer must take exactly the whole messages (and skip exactly
+// the unreadable frames) that the same bytes give when fed at once, never
+// pass its bound, and never hand out a message that is not well formed.
+// The first byte picks the framing and the read size.
 #include "comm/link/msgbuffer.h"
 
 #include <cstdint>
@@ -36,6 +36,13 @@ std::vector<std::string> Feed(bool pipes, const uint8_t* data, size_t size, size
             if (take == MessageBuffer::Malformed) {
                 *outOfStep = true;
                 break;
+            }
+            if (take == MessageBuffer::Unreadable) {
+                // A frame in step that is no message: skipped, and it must
+                // be skipped the same whatever the read size.
+                Check(!MessageBuffer::WellFormed(message.data(), message.size()));
+                taken.push_back("unreadable " + message);
+                continue;
             }
             Check(MessageBuffer::WellFormed(message.data(), message.size()));
             taken.push_back(message);

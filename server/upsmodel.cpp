@@ -4,6 +4,7 @@
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
 #include "foundation/utils.h"
+#include "server/valuerules.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,8 @@ namespace {
 // the later family and the 180-280 V utility scale from it. Item 5 is the
 // nominal battery voltage of a 24 V pack, from which the battery voltage
 // graph takes its scale; its low and high marks (42, 43) frame the float
-// charge of such a pack.
+// charge of such a pack. Its environment monitor watches four contacts
+// (1014-1025: state, name, watched), none of them watched yet.
 struct ValueRow {
     int code;
     const char* value;
@@ -37,7 +39,9 @@ const ValueRow kValues[] = {
     {99, "Sunday"}, {100, "02:00 AM"}, {101, "0"}, {102, "No"}, {105, "Yes"}, {119, "YES"}, {120, "YES"},
     {211, "316"}, {214, "360"},
     {1001, "24.50"}, {1002, "045.0"}, {1003, "10"}, {1004, "40"}, {1005, "10"}, {1006, "90"},
-    {1007, "00"}, {1010, "No"}, {1011, "No"}, {1012, "No"}, {1013, "No"}, {1028, "4Ax"}, {1101, "YES"},
+    {1007, "00"}, {1010, "No"}, {1011, "No"}, {1012, "No"}, {1013, "No"},
+    {1014, "Open"}, {1015, "Open"}, {1016, "Open"}, {1017, "Open"}, {1018, ""}, {1019, ""}, {1020, ""},
+    {1021, ""}, {1022, "No"}, {1023, "No"}, {1024, "No"}, {1025, "No"}, {1028, "4Ax"}, {1101, "YES"},
     {2020, "/dev/ttyS0"}, {2021, "/dev/ttyS0,/dev/ttyS1"}, {2022, "SMART"}, {2027, "YES"},
     {2028, "1"}, {2029, "1,2,3,4,5,6,7"}, {2030, "0"}, {2031, "0"},
     {4001, "pelorin.dat"}, {4002, "50000"}, {4003, "600"}, {4004, "Yes"},
@@ -300,7 +304,9 @@ int UpsModel::Set(int code, const char* text) {
         values_[code] = value;
         return rc::Ok;
     }
-    if (IsReadOnly(code)) return rc::UnknownItem;
+    // A reading is the UPS's to report: a client that sets one would make
+    // every window that watches it show what the client wrote.
+    if (IsReadOnly(code) || ValueRules::Gcip().IsReading(code)) return rc::UnknownItem;
     return SetValue(code, value);
 }
 
@@ -368,6 +374,7 @@ int UpsModel::SetLinkState(int state) {
 
 int UpsModel::SetValue(int code, const std::string& value) {
     if (!GcipProtocol::IsSafeText(value)) return rc::InvalidValue;
+    if (value.size() > ValueRules::Gcip().MaxLength(code)) return rc::InvalidValue;
     if (values_.size() >= kMaxValues && !values_.count(code)) return rc::ListFull;
     values_[code] = value;
     return rc::Ok;

@@ -79,9 +79,9 @@ public:
     // not know, 112 for a bad page number.
     int Get(int code, const char* request, std::string& value);
     // A Set: stores a setting or carries out a command. 0; 7 for a port
-    // that is not among the choices; 9 for an item that cannot be set; 46
-    // for a command the UPS cannot carry out in its state; 112 for a value
-    // the item does not take.
+    // that is not among the choices; 9 for an item that cannot be set (a
+    // reading among them); 46 for a command the UPS cannot carry out in its
+    // state; 112 for a value the item does not take or one too long to store.
     int Set(int code, const char* value);
     // Object queries (kind 8) and changes (kind 9) on 6101, 10032 and
     // 20000 + n: the item's attributes are filled or applied.
@@ -96,7 +96,7 @@ public:
     void SetFlags(int flags) { flags_ = flags; }
     int GetFlags();
     // Stores a value as the UPS reports it (no command is run); 112 for a
-    // text GCIP cannot carry.
+    // text GCIP cannot carry or one longer than the item's bound.
     int SetValue(int code, const std::string& value);
     // A line in the event log, with the model's time stamp and id column.
     void AddEvent(const std::string& text);

@@ -4,6 +4,7 @@
 #include "client/app/dialogopener.h"
 #include "client/app/mainwindowlink.h"
 #include "client/resources.h"
+#include "client/windows/qorstatusfield.h"
 #include "comm/discovery/serverlist.h"
 #include "comm/request/transact.h"
 #include "foundation/configmgr.h"
@@ -52,19 +53,6 @@ bool ScanInt(const char*& p, long& value) {
     if (errno == ERANGE || v > INT_MAX || v < INT_MIN) v = v < 0 ? INT_MIN : INT_MAX;
     value = v;
     p = end;
-    return true;
-}
-
-// Status flags arrive as decimal text from the server: digits only, in range.
-bool ParseFlags(const char* text, int& flags) {
-    if (!text || !*text) return false;
-    long v = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-        if (v > INT_MAX) return false;
-    }
-    flags = static_cast<int>(v);
     return true;
 }
 
@@ -411,7 +399,7 @@ void FrontEnd::OnLinkState(Event* event) {
 void FrontEnd::OnStatusFlags(Event* event) {
     int flags = 0;
     // A value that is no decimal number changes nothing.
-    if (ParseFlags(event->GetValue(), flags) && flags != statusFlags_) {
+    if (QorStatusField::ReadFlags(event->GetValue(), &flags) && flags != statusFlags_) {
         statusFlags_ = flags;
         RefreshMenus();
     }

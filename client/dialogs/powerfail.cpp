@@ -4,31 +4,15 @@
 #include "client/dialogs/combobox.h"
 #include "client/dialogs/upsgate.h"
 
-void XVTPowerFailParamDialog::EnableAll() {
-    for (XVTControl* c = FirstControl(); c; c = NextControl())
-        c->Enable();
-    static const int items[] = {3, 4, 5, 6, 7, 8, 9, 10, 11};
-    upsgate::EnableItems(GetWindow(), items, 9, true);
-}
-
 void XVTPowerFailParamDialog::ApplyRules() {
-    EnableAll();
-    int family = upsgate::Family(GetOwner());
-    bool gate = upsgate::GateOpen(GetOwner());
-    if (family < upsgate::kFamilyBasic || !upsgate::IsYes(GetOwner(), 120)) runtime_->Disable();
-    if (family < upsgate::kFamilyFull || !gate) {
-        upsgate::ForceTwenty(delay_);
-        option_->Disable();
-        capacity_->Disable();
-        turnOn_->Disable();
-        alarm_->Disable();
-        static const int items[] = {3, 9, 5, 10, 6, 11, 7, 4, 8};
-        upsgate::EnableItems(GetWindow(), items, 9, false);
-    } else if (family == upsgate::kFamilyZero) {
-        capacity_->Disable();
-        static const int items[] = {6, 11};
-        upsgate::EnableItems(GetWindow(), items, 2, false);
-    }
+    upsgate::GateState state = upsgate::ApplyGating(this, {3, 4, 5, 6, 7, 8, 9, 10, 11},
+                                                    {{option_, capacity_, turnOn_, alarm_},
+                                                     {3, 9, 5, 10, 6, 11, 7, 4, 8},
+                                                     {capacity_},
+                                                     {6, 11}});
+    if (state.family < upsgate::kFamilyBasic || !upsgate::IsYes(GetOwner(), 120))
+        runtime_->Disable();
+    if (state.locked) upsgate::ForceTwenty(delay_);
 }
 
 long XVTPowerFailParamDialog::HandleEvent(WINDOW win, EVENT* ev) {

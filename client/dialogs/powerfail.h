@@ -13,8 +13,6 @@ public:
     XVTPowerFailParamDialog(DialogOwner* owner, int resId) : XVTDialog(owner, resId) {}
 
     long HandleEvent(WINDOW win, EVENT* ev) override;
-    // Every control and the plain items 3 to 11.
-    void EnableAll();
 
 private:
     void ApplyRules();

@@ -11,36 +11,18 @@ const char kNotInIds[] = "!#$%&+=?|~*,";
 constexpr size_t kFieldWidth = 8;
 } // namespace
 
-void XVTUPSCharDialog::EnableAll() {
-    for (XVTControl* c = FirstControl(); c; c = NextControl())
-        c->Enable();
-    static const int items[] = {4, 12, 5, 23, 6, 7, 13, 8, 9, 10, 11};
-    upsgate::EnableItems(GetWindow(), items, 11, true);
-}
-
 void XVTUPSCharDialog::ApplyRules() {
-    EnableAll();
-    int family = upsgate::Family(GetOwner());
-    bool gate = upsgate::GateOpen(GetOwner());
-    if (family < upsgate::kFamilyFull || !gate) {
-        high_->Disable();
-        low_->Disable();
-        sensitivity_->Disable();
-        rated_->Disable();
-        upsId_->Disable();
-        battery_->Disable();
-        static const int items[] = {4, 12, 5, 23, 6, 7, 13, 8, 9};
-        upsgate::EnableItems(GetWindow(), items, 9, false);
-        if (family < upsgate::kFamilyFull) {
-            serial_->Disable();
-            made_->Disable();
-            static const int more[] = {10, 11};
-            upsgate::EnableItems(GetWindow(), more, 2, false);
-        }
-    } else if (family == upsgate::kFamilyZero) {
-        low_->Disable();
-        static const int items[] = {5, 23};
-        upsgate::EnableItems(GetWindow(), items, 2, false);
+    upsgate::GateState state =
+        upsgate::ApplyGating(this, {4, 12, 5, 23, 6, 7, 13, 8, 9, 10, 11},
+                             {{high_, low_, sensitivity_, rated_, upsId_, battery_},
+                              {4, 12, 5, 23, 6, 7, 13, 8, 9},
+                              {low_},
+                              {5, 23}});
+    if (state.family < upsgate::kFamilyFull) {
+        serial_->Disable();
+        made_->Disable();
+        static const int more[] = {10, 11};
+        upsgate::EnableItems(GetWindow(), more, 2, false);
     }
 }
 

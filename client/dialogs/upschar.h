@@ -16,7 +16,6 @@ public:
     long HandleEvent(WINDOW win, EVENT* ev) override;
     // An enabled field's text cut or padded with blanks to 8 characters.
     virtual void PadField(XVTTextControl* control);
-    void EnableAll();
 
 private:
     void ApplyRules();

@@ -3,6 +3,8 @@
 #include "client/dialogs/combobox.h"
 #include "client/dialogs/dialogowner.h"
 #include "client/dialogs/dlgtext.h"
+#include "client/dialogs/xvtcontrol.h"
+#include "client/dialogs/xvtdialog.h"
 
 #include <cstdlib>
 
@@ -30,6 +32,30 @@ void ForceTwenty(QorComboBoxControl* combo) {
     combo->SetChoices("20");
     combo->SetValue("20");
     combo->Disable();
+}
+
+namespace {
+void Disable(WINDOW dlg, const std::vector<XVTControl*>& controls, const std::vector<int>& items) {
+    for (XVTControl* c : controls)
+        if (c) c->Disable();
+    EnableItems(dlg, items.data(), static_cast<int>(items.size()), false);
+}
+} // namespace
+
+GateState ApplyGating(XVTDialog* dialog, const std::vector<int>& items, const Gating& gating) {
+    GateState state{0, true};
+    if (!dialog) return state;
+    for (XVTControl* c = dialog->FirstControl(); c; c = dialog->NextControl())
+        c->Enable();
+    EnableItems(dialog->GetWindow(), items.data(), static_cast<int>(items.size()), true);
+    state.family = Family(dialog->GetOwner());
+    const bool gate = GateOpen(dialog->GetOwner());
+    state.locked = state.family < kFamilyFull || !gate;
+    if (state.locked)
+        Disable(dialog->GetWindow(), gating.locked, gating.lockedItems);
+    else if (state.family == kFamilyZero)
+        Disable(dialog->GetWindow(), gating.zero, gating.zeroItems);
+    return state;
 }
 
 } // namespace upsgate

@@ -64,16 +64,30 @@ int XVTDialog::LoadValues() {
     List* nodes = d ? d->GetNodes() : nullptr;
     if (!nodes || nodes->Count() == 0) return rc::Ok;
     TransactionGroup group(txkind::Get);
+    // No value is sent, so an item still without one afterwards was not
+    // answered.
     for (Node* n = nodes->GetHead(); n; n = n->GetNext()) {
         auto* node = static_cast<EventNode*>(n->GetData());
-        group.AddItem(new TransactionItem(txkind::Get, node->GetCode(), "0"));
+        group.AddItem(new TransactionItem(txkind::Get, node->GetCode(), nullptr));
     }
-    SendGroup(&group); // the controls show whatever the group holds afterwards
+    unloaded_.clear();
+    int result = SendGroup(&group);
     for (TransactionItem* item = group.FirstItem(); item; item = group.NextItem()) {
-        Event event(item->GetCode(), item->GetValue() ? item->GetValue() : "");
+        const char* value = item->GetValue();
+        // A server that could not answer the whole group leaves the items
+        // it could not answer empty: those are no values either.
+        if (!value || (!*value && result != rc::Ok)) {
+            unloaded_.insert(item->GetCode());
+            continue;
+        }
+        Event event(item->GetCode(), value);
         Update(&event);
     }
-    return rc::Ok;
+    // A control left empty is the server's silence, never a value of it.
+    if (!unloaded_.empty())
+        xvt_dm_post_error("The server did not answer every value.\nFields left empty were not "
+                          "loaded and are not sent on OK.");
+    return result;
 }
 
 int XVTDialog::ApplyChanges() {
@@ -83,8 +97,9 @@ int XVTDialog::ApplyChanges() {
     TransactionGroup group(txkind::Set);
     for (XVTControl* c = FirstControl(); c; c = NextControl()) {
         if (!c->IsEnabled() || !c->IsChanged()) continue;
-        char value[dlgtext::kValueRoom] = "";
         int flags = c->GetFlags();
+        if ((flags & CtlServerValue) && !IsLoaded(c->GetCode())) continue;
+        char value[dlgtext::kValueRoom] = "";
         c->GetValue(value, sizeof value);
         if ((flags & CtlServerValue) && !(flags & CtlDisplayOnly))
             group.AddItem(new TransactionItem(txkind::Set, c->GetCode(), value));

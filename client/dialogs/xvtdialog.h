@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 
 #include <memory>
+#include <set>
 
 class List;
 class ListIterator;
@@ -29,12 +30,18 @@ public:
     int Set(int code, const char* value) override;
     int Get(int code, char* out, size_t size) override;
     // One Get group of every code the controls registered, in registration
-    // order; each answer goes to the controls as an Event. 0.
+    // order; each answer goes to the controls as an Event. A code the reply
+    // gave no value (none at all, or an empty one in a reply whose result
+    // is not 0) reaches no control, which stays empty; the dialog then says
+    // once that the server did not answer. The group's result.
     virtual int LoadValues();
     // Every enabled, changed control: server items into one Set group (sent
-    // when it holds anything), local settings written at once. The Set
-    // group's result, else the last local write's, else 0.
+    // when it holds anything; a control whose code was never loaded is left
+    // out), local settings written at once. The Set group's result, else the
+    // last local write's, else 0.
     virtual int ApplyChanges();
+    // False for a code the last LoadValues asked for and got no value of.
+    bool IsLoaded(int code) const { return unloaded_.count(code) == 0; }
     // Creates the dialog modally and returns once it has ended: 0, or 46
     // when the kit could not make it.
     virtual int Run();
@@ -84,4 +91,5 @@ private:
     bool refused_ = false;
     std::unique_ptr<List> controls_;
     std::unique_ptr<ListIterator> cursor_;
+    std::set<int> unloaded_;
 };

@@ -4,6 +4,7 @@
 #include "foundation/event.h"
 #include "foundation/utils.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,22 @@ const char* QorStatusField::FlagsText(unsigned long flags, int* colour) {
     return "On Line";
 }
 
+bool QorStatusField::ReadFlags(const char* text, int* flags) {
+    if (!text || !*text)
+        return false;
+    long v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (*p - '0');
+        if (v > INT_MAX)
+            return false;
+    }
+    if (flags)
+        *flags = static_cast<int>(v);
+    return true;
+}
+
 void QorStatusField::Show(const char* text, int colour) {
     valueColor_ = GetColor(qorcolor::Data);
     COLOR back = colour == kPlain ? tools_.back_color : GetColor(colour);
@@ -83,8 +100,14 @@ int QorStatusField::Update(Event* event) {
     switch (event->GetCode()) {
     case 210: {
         CopyString(status_, sizeof status_, v);
+        int flags = 0;
+        // Without flags there is no status to show, least of all "On Line".
+        if (!ReadFlags(status_, &flags)) {
+            Show("", kPlain);
+            break;
+        }
         int colour = kPlain;
-        const char* text = FlagsText(strtoul(status_, nullptr, 10), &colour);
+        const char* text = FlagsText(static_cast<unsigned long>(flags), &colour);
         Show(text, colour);
         break;
     }

@@ -14,6 +14,9 @@ public:
     // The text and background colour index (-1: the window background) the
     // flags show.
     static const char* FlagsText(unsigned long flags, int* colour);
+    // Status flags as the server sends them: decimal digits only, within an
+    // int. False (flags untouched) for any other text.
+    static bool ReadFlags(const char* text, int* flags);
 
 private:
     void Show(const char* text, int colour);

@@ -8,7 +8,8 @@
 #include <string>
 
 AlertLoop::AlertLoop(BaseClientCommDevice* device)
-    : device_(device), framed_(device ? device->AlertsFramed() : 0), buffer_(framed_ == 0) {
+    : device_(device), framed_(device ? device->AlertsFramed() : 0), buffer_(framed_ == 0),
+      dropped_("Alert dropped: not a GCIP message") {
     if (device_) channel_ = device_->ReleaseAlertChannel();
     if (channel_ && channel_->IsClosed()) channel_->Open();
     if (device_) device_->StartHook();
@@ -73,7 +74,12 @@ int AlertLoop::Dispatch(const char* text, int length) {
             buffer_.Clear();
             return -1;
         }
-        device_->DispatchReply(message.c_str());
+        // A frame in step that does not decode is dropped: the stream after
+        // it is sound, and the link with it.
+        if (take == MessageBuffer::Unreadable || device_->DispatchReply(message.c_str()) != 0) {
+            dropped_.Occurred();
+            continue;
+        }
         ++count;
     }
 }

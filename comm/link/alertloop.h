@@ -4,6 +4,7 @@
 #pragma once
 
 #include "comm/link/msgbuffer.h"
+#include "foundation/ratelog.h"
 #include "foundation/threadable.h"
 
 #include <memory>
@@ -30,9 +31,10 @@ public:
     // scheduler and the device reports the server lost.
     int Run() override;
     // Adds length bytes of text to the channel's buffer and dispatches
-    // every whole message in it, oldest first. Answers the number of
-    // messages dispatched, or -1 when the bytes are out of step (the buffer
-    // is then emptied).
+    // every whole message in it, oldest first; a frame in step that does
+    // not decode is dropped and logged (at a bounded rate). Answers the
+    // number of messages dispatched, or -1 when the bytes are out of step
+    // (the buffer is then emptied).
     int Dispatch(const char* text, int length);
 
     Stream* GetChannel() const { return channel_.get(); }
@@ -48,4 +50,5 @@ private:
     std::unique_ptr<Stream> channel_;
     int framed_;
     MessageBuffer buffer_;
+    RateLimitedLog dropped_;
 };

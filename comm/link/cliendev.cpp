@@ -166,7 +166,10 @@ int BaseClientCommDevice::ReadMessage(Stream* data, long long deadline, std::str
     for (;;) {
         MessageBuffer::Take take = dataBuffer_.Next(text);
         if (take == MessageBuffer::Whole) return 0;
-        if (take == MessageBuffer::Malformed) return kOutOfStep;
+        // A reply must be read whole: one that is not a message leaves the
+        // request unanswered, and the stream is not trusted after it.
+        if (take == MessageBuffer::Malformed || take == MessageBuffer::Unreadable)
+            return kOutOfStep;
         long long left = deadline - ClockNowMs();
         if (left <= 0) return rc::Timeout;
         int length = kReplyRoom;
@@ -255,9 +258,9 @@ int BaseClientCommDevice::StartHook() {
 
 int BaseClientCommDevice::DispatchReply(const char* text) {
     Protocol* protocol = GetProtocol();
-    if (!protocol || !text) return 0;
+    if (!protocol || !text) return rc::NotFound;
     std::unique_ptr<TransactionGroup> group(protocol->DecodeGroup(text));
-    if (!group) return 0;
+    if (!group) return rc::NotFound;
     for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem()) {
         if (item->GetError() != 0) continue;
         Event event(item->GetCode(), item->GetValue() ? item->GetValue() : "");

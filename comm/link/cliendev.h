@@ -79,7 +79,8 @@ public:
     // write's or read's result.
     virtual int LocalSignOn();
     // Publishes every item without error of one received text as an Event
-    // (its attributes as extras). 0.
+    // (its attributes as extras). 0, or 5 (nothing published) for a text
+    // that does not decode.
     virtual int DispatchReply(const char* text);
 
     // The login steps.

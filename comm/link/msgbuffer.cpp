@@ -41,12 +41,17 @@ MessageBuffer::Take MessageBuffer::Next(std::string* out) {
     size_t whole = static_cast<size_t>(n) + (nulSeparated_ ? 1 : 0);
     if (pending_.size() < whole) {
         // What is there already must fit the message it claims to be.
-        if (std::memchr(pending_.data(), '\0', pending_.size())) return Malformed;
+        if (nulSeparated_ && std::memchr(pending_.data(), '\0', pending_.size())) return Malformed;
         return Partial;
     }
-    if (nulSeparated_ && pending_[static_cast<size_t>(n)] != '\0') return Malformed;
-    if (!WellFormed(pending_.data(), static_cast<size_t>(n))) return Malformed;
+    if (nulSeparated_) {
+        // A NUL ends every message here: one elsewhere is a frame that is
+        // not the length it claims.
+        if (pending_[static_cast<size_t>(n)] != '\0') return Malformed;
+        if (std::memchr(pending_.data(), '\0', static_cast<size_t>(n))) return Malformed;
+    }
+    const bool wellFormed = WellFormed(pending_.data(), static_cast<size_t>(n));
     if (out) out->assign(pending_, 0, static_cast<size_t>(n));
     pending_.erase(0, whole);
-    return Whole;
+    return wellFormed ? Whole : Unreadable;
 }

@@ -10,7 +10,7 @@
 
 class MessageBuffer {
 public:
-    enum Take { Whole = 0, Partial = 1, Malformed = 2 };
+    enum Take { Whole = 0, Partial = 1, Malformed = 2, Unreadable = 3 };
     // Pending bytes are bounded: a peer that sends more than this without
     // completing messages is out of step.
     static constexpr size_t kMaxPending = 16384;
@@ -24,10 +24,12 @@ public:
     bool Append(const char* bytes, size_t length);
     // Whole: the oldest complete message goes to *out (without its NUL) and
     // leaves the buffer. Partial: none is complete yet (nothing changes).
-    // Malformed: the bytes at the head are not a message (length field not
-    // 3 digits or below 4, a NUL inside, no NUL after it on the pipes, or a
-    // text that does not end with "|" as every message does); the stream is
-    // out of step and nothing after it can be trusted.
+    // Malformed: the bytes at the head are out of step (length field not 3
+    // digits or below 4; on the pipes a NUL before the length's end or none
+    // after it); nothing after them can be trusted. Unreadable: a frame in
+    // step whose text is no message (it does not end with "|" as every
+    // message does, or holds a NUL): it leaves the buffer like a whole one,
+    // so a reader that can skip it stays in step.
     Take Next(std::string* out);
 
     bool Empty() const { return pending_.empty(); }

@@ -6,6 +6,7 @@
 #include "client/app/clientapp.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
+#include "client/resources.h"
 #include "comm/link/clientcontroller.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
@@ -165,6 +166,47 @@ TEST_F(DialogsE2E, EveryDialogOfItsMenuLoadsFromAndSavesToTheServer) {
     Run();
     EXPECT_TRUE(wired) << "menu item 1043 opened no log settings dialog";
     EXPECT_TRUE(kitdrv::Reports().empty());
+    // The stand-in server answers every value these dialogs load.
+    for (const kitdrv::Box& b : kitdrv::Boxes())
+        EXPECT_EQ(b.text.find("did not answer"), std::string::npos) << b.text;
+}
+
+// With the server silent, UPS Characteristics opened (after the reply wait)
+// with "0" in every field while the main window read "No Server". What the
+// load did not get stays empty, the dialog says so once, and OK sends none
+// of it.
+TEST_F(DialogsE2E, WithTheServerSilentUpsCharacteristicsShowsNoValueItDidNotGet) {
+    Settings("NO");
+    StartServer({"--pipes"});
+    bool opened = false;
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        // The UPS's menu items follow the link state, which may come later.
+        ASSERT_TRUE(WaitFor([] { return kitdrv::MenuEnabled(Main(), 1045); }, 10000));
+        ASSERT_EQ(server_->Command("mute"), "ok");
+        size_t boxesBefore = kitdrv::Boxes().size();
+        size_t traced = Trace().size();
+        opened = FromMenu(1045, res::UpsChar, [&](WINDOW dlg) {
+            for (int id : {14, 15, 16, 21, 22})
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
+            for (int id : {17, 18, 19, 20}) {
+                EXPECT_EQ(kitdrv::ShownCount(Ctl(dlg, id)), 0) << id;
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << id;
+            }
+            Shot(dlg, "12-ups-characteristics-silent-server");
+            kitdrv::Click(Ctl(dlg, 1));
+        });
+        int said = 0;
+        for (size_t i = boxesBefore; i < kitdrv::Boxes().size(); ++i)
+            said += kitdrv::Boxes()[i].text.find("did not answer") != std::string::npos;
+        EXPECT_EQ(said, 1);
+        // The load was the last the server heard; no Set followed it.
+        std::string after = Trace().substr(traced);
+        EXPECT_EQ(after.find("\n1 "), std::string::npos) << after;
+        EXPECT_NE(after.rfind("0 ", 0), std::string::npos) << after;
+    });
+    Run();
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(DialogsE2E, TheServerChooserAndThePasswordOverTcp) {

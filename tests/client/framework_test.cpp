@@ -51,7 +51,9 @@ TEST_F(DialogTest, LoadAsksOnceForEveryRegisteredCodeInRegistrationOrderAndShows
     ASSERT_EQ(owner.requests.size(), 1u);
     EXPECT_EQ(owner.requests[0].kind, txkind::Get);
     EXPECT_EQ(owner.requests[0].Codes(), (std::vector<int>{1001, 1002, 1028, 1010}));
-    EXPECT_EQ(owner.requests[0].Value(1001), "0");
+    // Nothing is sent as a value: an item the reply leaves without one
+    // was not answered.
+    EXPECT_EQ(owner.requests[0].Value(1001), "");
     EXPECT_TRUE(reports.empty());
 }
 
@@ -59,7 +61,8 @@ TEST_F(DialogTest, OkSendsTheChangedServerValuesInControlOrderAndWritesLocalOnes
     XVTEditTextControl* disabled = nullptr;
     ProbeDialog dialog(&owner, kEnv, [&](ProbeDialog* d) {
         d->Add(new XVTEditTextControl(d, 14, 1006, CtlServerValue, 20));
-        d->Add(new XVTEditTextControl(d, 8, 1001, CtlServerValue, 20));
+        d->Add(new XVTEditTextControl(d, 8, 1004, CtlServerValue,
+                                      20)); // a threshold: readings are not set
         d->Add(new XVTTextControl(d, 4, 1028, CtlServerValue | CtlDisplayOnly))->SetChanged(1);
         disabled = d->Add(new XVTEditTextControl(d, 10, 1002, CtlServerValue, 20));
         d->Add(new XVTEditTextControl(d, 12, 1003, CtlServerValue, 20)); // untouched
@@ -75,14 +78,14 @@ TEST_F(DialogTest, OkSendsTheChangedServerValuesInControlOrderAndWritesLocalOnes
     });
     auto sets = owner.OfKind(txkind::Set);
     ASSERT_EQ(sets.size(), 1u);
-    EXPECT_EQ(sets[0].Codes(), (std::vector<int>{1006, 1001}));
+    EXPECT_EQ(sets[0].Codes(), (std::vector<int>{1006, 1004}));
     EXPECT_EQ(sets[0].Value(1006), "905");
-    EXPECT_EQ(sets[0].Value(1001), "24.509");
+    EXPECT_EQ(sets[0].Value(1004), "409");
     EXPECT_EQ(dialog.applied, 0);
     EXPECT_NE(Ini().find("SoundEffects = Yes"), std::string::npos) << Ini();
     std::string stored;
-    owner.core.Model().Get(1001, "", stored);
-    EXPECT_EQ(stored, "24.509");
+    owner.core.Model().Get(1004, "", stored);
+    EXPECT_EQ(stored, "409");
 }
 
 TEST_F(DialogTest, CancelSendsAndWritesNothing) {

@@ -248,4 +248,7 @@ TEST_F(SettingsDialogsE2E, AUserAttachedToAnEventsNotifyActionSurvivesAReopen) {
     });
     Run();
     EXPECT_TRUE(kitdrv::Reports().empty());
+    // The stand-in server answers every value these dialogs load.
+    for (const kitdrv::Box& b : kitdrv::Boxes())
+        EXPECT_EQ(b.text.find("did not answer"), std::string::npos) << b.text;
 }

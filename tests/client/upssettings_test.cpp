@@ -96,6 +96,8 @@ TEST_F(UpsSettingsTest, EachDialogLoadsInOneGetAndSendsNothingOnCancelOrTheClose
             EXPECT_TRUE(SetGroups(owner).empty()) << c.resId << " " << how;
             EXPECT_TRUE(owner.sets.empty()) << c.resId;
             EXPECT_TRUE(reports.empty()) << c.resId;
+            // The simulated UPS answers every value each dialog loads.
+            EXPECT_TRUE(boxes.empty()) << c.resId << ": " << (boxes.empty() ? "" : boxes[0].text);
         }
     }
 }
@@ -272,6 +274,73 @@ TEST_F(UpsSettingsTest, UpsCharacteristicsByFamilyAndGate) {
             }
             kitdrv::Click(Ctl(dlg, 2));
         });
+    }
+}
+
+// A load that got nothing used to leave "0" in every control, as if the UPS
+// had said so. Now what the load did not get stays empty, the dialog says so
+// once, and OK sends nothing for it even when the user typed into it.
+TEST_F(UpsSettingsTest, WhatTheLoadDidNotGetStaysEmptyIsSaidOnceAndIsNeverSent) {
+    // Every control enabled, so only the load decides what OK may send.
+    owner.locals[107] = "7017";
+    owner.locals[119] = "YES";
+    // The reply of a server that could not answer the whole group: header
+    // result 112, every item empty but the UPS id.
+    auto failed = [this](const std::string& text) {
+        GcipProtocol codec;
+        std::unique_ptr<TransactionGroup> group(codec.DecodeGroup(text.c_str()));
+        std::string reply;
+        if (!group || group->GetKind() != txkind::Get) {
+            owner.core.Handle(text.c_str(), reply);
+            return reply;
+        }
+        for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
+            item->SetValue(item->GetCode() == 21 ? "UPS_IDEN" : "");
+        group->SetResult(rc::InvalidValue);
+        codec.Encode(group.get(), reply);
+        return reply;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> peer;
+        bool idLoaded;
+    };
+    // The silent server last: its link is lost for good.
+    const Case cases[] = {
+        {"failed group", failed, true},
+        {"silent", [](const std::string&) { return std::string(); }, false},
+    };
+    for (const Case& c : cases) {
+        owner.requests.clear();
+        owner.peer = c.peer;
+        int groupsBefore = owner.groupsSent;
+        XVTUPSCharDialog dialog(&owner, res::UpsChar);
+        RunDialog(dialog, [&](WINDOW dlg) {
+            for (int id : {14, 15, 16, 22})
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << c.name << " id " << id;
+            for (int id : {17, 18, 19, 20}) {
+                EXPECT_EQ(kitdrv::ShownCount(Ctl(dlg, id)), 0) << c.name << " id " << id;
+                EXPECT_EQ(kitdrv::Title(Ctl(dlg, id)), "") << c.name << " id " << id;
+            }
+            EXPECT_EQ(kitdrv::Title(Ctl(dlg, 21)), c.idLoaded ? "UPS_IDEN" : "") << c.name;
+            Retype(Ctl(dlg, 21), "ABC");
+            kitdrv::Type(Ctl(dlg, 22), "01/01/25");
+            kitdrv::Click(Ctl(dlg, 1));
+            EXPECT_FALSE(kitdrv::Exists(dlg)) << c.name;
+        });
+        int errors = 0;
+        for (const kitdrv::Box& b : boxes)
+            errors += b.text.find("did not answer") != std::string::npos;
+        EXPECT_EQ(errors, 1) << c.name;
+        auto sets = SetGroups(owner);
+        if (c.idLoaded) {
+            ASSERT_EQ(sets.size(), 1u) << c.name;
+            EXPECT_EQ(sets[0].Codes(), (std::vector<int>{21})) << c.name;
+        } else {
+            EXPECT_TRUE(sets.empty()) << c.name;
+            // Not even tried: the load is the only group the dialog sent.
+            EXPECT_EQ(owner.groupsSent, groupsBefore + 1) << c.name;
+        }
     }
 }
 

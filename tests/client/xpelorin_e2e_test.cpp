@@ -3,17 +3,22 @@
 // network namespace. What the windows show is read back through the kit's
 // driver; what the server received is read from its request trace.
 #include "client/app/clientapp.h"
-#include "comm/link/clientcontroller.h"
 #include "client/app/frontend.h"
 #include "client/app/mainwindowlink.h"
 #include "client/windows/bargraphstatuswindow.h"
 #include "client/windows/bridgewindow.h"
 #include "client/windows/qorbargraphwindow.h"
+#include "comm/link/clientcontroller.h"
+#include "comm/protocols/gcip.h"
+#include "comm/transport/fifoclient.h"
+#include "comm/transport/fifonames.h"
+#include "comm/transport/fifopair.h"
 #include "kit/kitdriver.h"
 #include "tests/comm/link_fixture.h"
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #ifndef CLIENT_SCREENSHOT_DIR
 #error "CLIENT_SCREENSHOT_DIR must name where screenshots go"
@@ -193,6 +198,62 @@ TEST_F(XpelorinE2E, OverThePipesAtStartUp) {
     Run();
 }
 
+// A local user with no password, through the pipes, set the line minimum
+// (16) to 950 characters: the server took it, answered every poll holding
+// 16 with an empty failure, and the window read "On Line" through a power
+// failure. The server refuses the Set; the window follows the UPS.
+TEST_F(XpelorinE2E, APipeClientCannotSetAReadingAndTheStatusFollowsThePowerFailure) {
+    Settings("YES");
+    StartServer({"--tcp", "--discovery", "--pipes"});
+    ChooseFirstServer();
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        ASSERT_TRUE(WaitFor([] { return PanesShow("On Line"); }, 10000)) << Shown();
+
+        // The pipe client, a child: its Set's header result is its exit status.
+        pid_t pid = fork();
+        if (pid == 0) {
+            FifoClientChannels ch;
+            if (FifoClientAttach(&ch) != 0) _exit(201);
+            int r = FifoClientConnect(&ch, [&] {
+                TransactionGroup set(txkind::Set);
+                set.AddItem(new TransactionItem(txkind::Set, 16, std::string(950, '9').c_str()));
+                std::string text;
+                GcipProtocol codec;
+                if (codec.Encode(&set, text) != 0 || ch.data->Write(text.c_str()) != 0) return 202;
+                char buffer[1200];
+                int length = sizeof buffer;
+                if (ch.data->Read(buffer, &length, 9000) != 0) return 203;
+                Message reply(Message::kEncodedMessage, txkind::Set);
+                reply.SetReply(fifonames::TextOf(buffer, length).c_str());
+                CurrentGroupScope scope(&codec, &set);
+                if (codec.ProcessReply(&reply, nullptr, nullptr) != 0) return 204;
+                return set.GetResult();
+            });
+            _exit(r);
+        }
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), rc::UnknownItem) << "the server did not refuse the reading";
+
+        ASSERT_EQ(server_->Command("state onbattery"), "ok");
+        EXPECT_TRUE(WaitFor([] { return PanesShow("On Battery"); }, 5000)) << Shown();
+        // Two poll cycles and more: the status holds.
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_FALSE(PanesShow("On Line")) << "after " << i * 100 << " ms: " << Shown();
+            kitdrv::Advance(100);
+        }
+        EXPECT_TRUE(PanesShow("On Battery")) << Shown();
+        ASSERT_EQ(server_->Command("state lowbattery"), "ok");
+        EXPECT_TRUE(WaitFor([] { return PanesShow("Low Battery"); }, 10000)) << Shown();
+        EXPECT_FALSE(PanesShow("On Line")) << Shown();
+        Shot("reading-refused-low-battery");
+    });
+    Run();
+}
+
 // A server that misbehaves: the client neither crashes nor hangs, and
 // values flow again once the server behaves (after a reconnect where the
 // link was lost). Junk alerts change nothing that was not sent.
@@ -253,6 +314,34 @@ TEST_F(HostileTest, GarbageCutAndSilentReplies) { Hostile({"garbage", "cut", "si
 // A reply frame longer than it claims: the link is closed and reported lost,
 // and the client comes back once the server behaves.
 TEST_F(HostileTest, OverlongReplies) { Hostile({"long"}); }
+
+// An alert in step that is no GCIP message used to end the session ("No
+// Server", choose and log in again). It is dropped and the next alert
+// shown; bytes out of step still lose the link.
+TEST_F(HostileTest, AnAlertThatDoesNotDecodeIsDroppedAndBytesOutOfStepLoseTheLink) {
+    Settings("YES");
+    StartServer({"--tcp", "--discovery"});
+    ChooseFirstServer();
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        // Event lines: alerts only, never polled.
+        Fe()->Register(5007, &watcher);
+        ASSERT_EQ(server_->Command("rawalert 012|zzzzzzzz"), "ok");
+        kitdrv::Advance(1500);
+        EXPECT_TRUE(Fe()->IsConnected());
+        ASSERT_EQ(server_->Command("alert 5007 after the junk"), "ok");
+        EXPECT_TRUE(WaitFor([&] { return watcher.last == "after the junk"; }, 5000))
+            << watcher.last;
+        EXPECT_TRUE(Fe()->IsConnected());
+        EXPECT_NE(app_->GetController()->GetDevice(), nullptr);
+
+        ASSERT_EQ(server_->Command("rawalert 12|garbage"), "ok");
+        EXPECT_TRUE(WaitFor([] { return !Fe()->IsConnected(); }, 5000))
+            << "bytes out of step kept the link";
+        Fe()->Unregister(5007, &watcher);
+    });
+    Run();
+}
 
 TEST_F(HostileTest, JunkAlerts) {
     Settings("YES");

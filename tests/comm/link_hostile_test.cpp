@@ -169,6 +169,48 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
     EXPECT_FALSE(Lost());
 }
 
+// A server that could not answer a whole poll group (its header result not
+// 0) leaves the items it could not answer empty: an empty status was read as
+// flags 0, "On Line", during a power failure. Those items publish nothing;
+// what such a reply does carry, and an empty value in a successful reply,
+// are published as before.
+TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
+    static constexpr int kLineVoltage = 14;
+    Start(true, [](ServerSide& s) {
+        AnswerProbe(s);
+        std::string r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, "1"}, {kLineVoltage, "000.0"}, {kServerTime, "t1"}}));
+        r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, ""}, {kLineVoltage, ""}, {kServerTime, "t2"}},
+                         rc::InvalidValue));
+        r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, ""}, {kServerTime, "t3"}}));
+        for (;;) {
+            r = s.Request();
+            if (r.empty()) return;
+            s.SendData(
+                Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t4"}}));
+        }
+    });
+    Watch({kStatusFlags, kLineVoltage, kServerTime, 207});
+    ASSERT_EQ(Connect(), 0);
+    controller_->StartPolling();
+    ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "t4") > 0; }, 20000));
+    EXPECT_EQ(watcher_.Count(kStatusFlags, ""), 0) << "an unanswered status was published";
+    std::vector<std::string> flags = ValuesOf(watcher_, kStatusFlags);
+    ASSERT_GE(flags.size(), 2u);
+    EXPECT_EQ(flags[0], "1");
+    EXPECT_EQ(flags[1], "3");
+    std::vector<std::string> volts = ValuesOf(watcher_, kLineVoltage);
+    ASSERT_GE(volts.size(), 2u);
+    EXPECT_EQ(volts[0], "000.0");
+    EXPECT_EQ(volts[1], "") << "an empty value of a successful reply is a value";
+    std::vector<std::string> times = ValuesOf(watcher_, kServerTime);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_EQ(times[1], "t2");
+    EXPECT_FALSE(Lost());
+}
+
 // One bad frame used to leave the byte stream out of step while the link
 // still read "connected": every later reply was misread. Now the link is
 // lost (381) and closed, and a new connection works.
@@ -343,23 +385,62 @@ TEST_P(AlertDelivery, ABurstArrivesInOnePassAndACutAlertWaitsForItsRest) {
 INSTANTIATE_TEST_SUITE_P(Channels, AlertDelivery, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pipes"; });
 
-// Bytes out of step on the alert channel are a lost link too.
-TEST_F(HostileLinkTest, GarbageOnTheAlertChannelIsALostLink) {
-    Start(true, [](ServerSide& s) {
+// Alerts that are not GCIP messages: one in step (its length right, its
+// text no message) is dropped and the link stays up for the next alert;
+// bytes out of step on the alert channel are a lost link.
+struct JunkAlert {
+    const char* name;
+    std::string bytes;
+    bool keepsLink;
+};
+
+void PrintTo(const JunkAlert& junk, std::ostream* os) {
+    *os << junk.name;
+}
+
+class AlertJunk : public HostileLinkTest, public ::testing::WithParamInterface<JunkAlert> {};
+
+TEST_P(AlertJunk, InStepItIsDroppedOutOfStepTheLinkIsLost) {
+    JunkAlert junk = GetParam();
+    Start(true, [junk](ServerSide& s) {
         AnswerProbe(s);
         s.WaitGo();
-        s.SendAlertRaw("12|garbage");
+        s.SendAlertRaw(junk.bytes);
+        s.SendAlert(Alert({{kLastEvents, "after the junk"}}));
         for (;;) {
             std::string r = s.Request();
             if (r.empty()) return;
             s.SendData(Reply(r, {{kStatusFlags, "0"}}));
         }
     });
-    Watch({kStatusFlags, 207});
+    Watch({kStatusFlags, kLastEvents, 207});
     ASSERT_EQ(Connect(), 0);
+    controller_->StartPolling();
     server_->Go();
-    ASSERT_TRUE(RunUntil([&] { return Lost(); }, 5000));
+    if (junk.keepsLink) {
+        ASSERT_TRUE(
+            RunUntil([&] { return watcher_.Count(kLastEvents, "after the junk") > 0; }, 5000));
+        RunFor(1500);
+        EXPECT_FALSE(Lost());
+        EXPECT_NE(controller_->GetDevice(), nullptr);
+        EXPECT_EQ(watcher_.Count(kLastEvents), 1);
+        std::string log = ReadWholeFile(dir.File("pelorin.err"));
+        EXPECT_NE(log.find("Alert dropped: not a GCIP message"), std::string::npos) << log;
+    } else {
+        ASSERT_TRUE(RunUntil([&] { return Lost(); }, 5000));
+        EXPECT_EQ(watcher_.Count(kLastEvents), 0) << "an alert was read after bytes out of step";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Alerts, AlertJunk,
+                         ::testing::Values(JunkAlert{"NotGcip", "012|zzzzzzzz", true},
+                                           JunkAlert{"CutHeader", "016|1|vantix|0|0", true},
+                                           JunkAlert{"BadVersion", "021|9|vantix|0|0|0|0|", true},
+                                           JunkAlert{"PrefixNotDigits", "12|garbage", false},
+                                           JunkAlert{"PrefixBelowFour", "003", false}),
+                         [](const ::testing::TestParamInfo<JunkAlert>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 

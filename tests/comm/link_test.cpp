@@ -152,7 +152,7 @@ TEST_F(ClientDeviceTest, AnAlertItemWithAttributesArrivesAsOneEventWithItsExtras
     device.Register(6101, &seen);
     EXPECT_EQ(device.DispatchReply(Encode(8, {{6101, "smith"}}, 2).c_str()), 0);
     EXPECT_EQ(seen.extras, 2);
-    EXPECT_EQ(device.DispatchReply("garbage"), 0);
+    EXPECT_EQ(device.DispatchReply("garbage"), rc::NotFound);
     EXPECT_EQ(device.DispatchReply(Encode(0, {{5007, "line one"}}).c_str()), 0);
     ASSERT_EQ(owner_.events.size(), 2u);
     EXPECT_EQ(owner_.events[1], std::make_pair(5007, std::string("line one")));
@@ -195,8 +195,7 @@ TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndBytesOutOfStepAre
         {first + '\0' + "999|1|x|0|" + '\0', 1},                 // a NUL inside what it claims
         {first + '\0' + "003" + '\0', 1},                        // below 4
         {first + '\0' + second.substr(0, 3) + second + '\0', 1}, // does not end at a NUL
-        {first + '\0' + second.substr(0, second.size() - 1) + "x" + '\0', 1}, // cut value
-        {std::string("010") + std::string(10, '\0'), 0},          // length over NULs
+        {std::string("010") + std::string(10, '\0'), 0},         // length over NULs
         {std::string(1, '\0') + first + '\0', 0},                // empty text first
     };
     for (const Case& c : cases) {
@@ -205,6 +204,43 @@ TEST_F(ClientDeviceTest, PipeAlertsAreSplitByEachLengthFieldAndBytesOutOfStepAre
         EXPECT_EQ(fresh.Dispatch(c.text.data(), static_cast<int>(c.text.size())), -1);
         EXPECT_EQ(static_cast<int>(owner_.events.size()), c.delivered);
         EXPECT_EQ(fresh.PendingBytes(), 0u);
+    }
+}
+
+// A frame in step whose text is no GCIP message is dropped; the alerts
+// around it are delivered and the channel stays in step.
+TEST_F(ClientDeviceTest, AlertsInStepThatDoNotDecodeAreDroppedAndTheNextIsDelivered) {
+    TestDevice device(&owner_);
+    device.Register(5007, &owner_);
+    const std::string before = Encode(0, {{5007, "before"}});
+    const std::string after = Encode(0, {{5007, "after"}});
+    const std::string cut = after.substr(0, after.size() - 1) + "x";
+    std::string nul = after;
+    nul[nul.size() / 2] = '\0';
+    struct Case {
+        const char* name;
+        int framed;
+        std::string bad;
+    } cases[] = {
+        {"not gcip, tcp", 1, "012|zzzzzzzz"},
+        {"not gcip, pipes", 0, "012|zzzzzzzz"},
+        {"cut value, tcp", 1, cut},
+        {"cut value, pipes", 0, cut},
+        {"a nul inside, tcp", 1, nul},
+        {"a header no group has, tcp", 1, "021|9|vantix|0|0|0|0|"},
+        {"a header no group has, pipes", 0, "021|9|vantix|0|0|0|0|"},
+    };
+    for (const Case& c : cases) {
+        device.Frame(c.framed);
+        AlertLoop loop(&device);
+        owner_.events.clear();
+        const std::string end = c.framed ? "" : std::string(1, '\0');
+        std::string text = before + end + c.bad + end + after + end;
+        EXPECT_EQ(loop.Dispatch(text.data(), static_cast<int>(text.size())), 2) << c.name;
+        ASSERT_EQ(owner_.events.size(), 2u) << c.name;
+        EXPECT_EQ(owner_.events[0].second, "before") << c.name;
+        EXPECT_EQ(owner_.events[1].second, "after") << c.name;
+        EXPECT_EQ(loop.PendingBytes(), 0u) << c.name;
     }
 }
 

@@ -37,11 +37,12 @@ namespace scripttest {
 
 using Items = std::vector<std::pair<int, std::string>>;
 
-// A GCIP text of kind 0 with the id and items given.
-inline std::string Message(int id, const Items& items) {
+// A GCIP text of kind 0 with the id, items and header result given.
+inline std::string Message(int id, const Items& items, int result = 0) {
     GcipProtocol gcip;
     TransactionGroup group(txkind::Get);
     group.SetId(id);
+    group.SetResult(result);
     for (const auto& i : items) group.AddItem(new TransactionItem(txkind::Get, i.first, i.second.c_str()));
     std::string text;
     gcip.Encode(&group, text);
@@ -56,7 +57,9 @@ inline int IdOf(const std::string& text) {
 }
 
 // The reply to a request: its id and the items given.
-inline std::string Reply(const std::string& request, const Items& items) { return Message(IdOf(request), items); }
+inline std::string Reply(const std::string& request, const Items& items, int result = 0) {
+    return Message(IdOf(request), items, result);
+}
 
 // An alert: the items given, an id of no request.
 inline std::string Alert(const Items& items) { return Message(0, items); }

@@ -5,6 +5,7 @@
 #include "foundation/eventlog.h"
 #include "foundation/globals.h"
 #include "foundation/logfile.h"
+#include "foundation/ratelog.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
@@ -116,6 +117,27 @@ TEST_F(LogsTest, TheErrorLogRollsUnderItsHeader) {
     EXPECT_NE(log[strlen(kErrHeader)], '\n'); // after a roll the header stands alone
     EXPECT_NE(log.find("message 39\n"), std::string::npos);
     EXPECT_EQ(log.find("message 1\n"), std::string::npos);
+}
+
+// Something a peer can cause at will: its first time is logged at once, a
+// flood after it only as one line with its count per interval.
+TEST_F(LogsTest, ARateLimitedLineIsWrittenOnceThenWithItsCountPerInterval) {
+    Config("[ErrorLogging]\n");
+    ScopedFakeClock clock(1234567890);
+    ErrorLogger logger;
+    RateLimitedLog dropped("dropped", 60);
+    for (int i = 0; i < 1000; ++i)
+        dropped.Occurred();
+    EXPECT_EQ(dropped.Pending(), 999);
+    clock.clock.Advance(59);
+    dropped.Occurred();
+    clock.clock.Advance(1);
+    dropped.Occurred();
+    EXPECT_EQ(dropped.Pending(), 0);
+    dropped.Occurred();
+    std::string first = stampOf(1234567890), later = stampOf(1234567890 + 60);
+    EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + first + " dropped\n" +
+                                           later + " dropped (1001 times)\n");
 }
 
 TEST_F(LogsTest, TheDestructorClearsTheGlobalAndLogErrorTextChecksIt) {

@@ -1,3 +1,4 @@
+#include "comm/tables/partables.h"
 #include "foundation/keytable.h"
 #include "server/serverscript.h"
 #include "server/upsmodel.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -67,6 +69,65 @@ TEST_F(ServerCoreTest, SettingsAreKeptAndReadOnlyItemsRefused) {
     EXPECT_EQ(Get(5002), "events.log");
     for (int code : {207, 210, 2026, 5007, 10001, 41, 39, 202}) EXPECT_EQ(Set(code, "1"), rc::UnknownItem) << code;
     EXPECT_EQ(Get(207), "302");
+}
+
+// A client that could set a measured reading (here the line minimum, 16)
+// made the window show its text, and a long one made every poll fail.
+TEST_F(ServerCoreTest, ReadingsAreRefusedWithNineAndKeepTheirValues) {
+    const std::string longText(950, 'x');
+    for (int code :
+         {1, 3, 4, 6, 9, 11, 12, 13, 14, 15, 16, 17, 18, 42, 43, 63, 101, 1001, 1002, 1028}) {
+        std::string before = Get(code);
+        EXPECT_EQ(Set(code, "1"), rc::UnknownItem) << code;
+        EXPECT_EQ(Set(code, longText.c_str()), rc::UnknownItem) << code;
+        EXPECT_EQ(Get(code), before) << code;
+    }
+    // Settings of the descriptor tables, and the server's own, stay settable.
+    const std::pair<int, const char*> settings[] = {{24, "02/20/25"}, {25, "264"},
+                                                    {27, "50"},       {8009, "10:00 PM"},
+                                                    {8010, "Yes"},    {9001, "ATZ0"}};
+    for (const auto& s : settings) {
+        EXPECT_EQ(Set(s.first, s.second), 0) << s.first;
+        EXPECT_EQ(Get(s.first), s.second) << s.first;
+    }
+}
+
+// Values that every poll group may hold: the longest that each may take,
+// all at once, still make a reply of one message, and one character more is
+// refused (112), from a client or from the control line alike.
+TEST_F(ServerCoreTest, StoredValuesAreBoundedSoEveryPollReplyFits) {
+    TransactionGroup poll(txkind::Get);
+    poll.SetCommunity(std::string(GcipProtocol::kMaxCommunity, 'c').c_str());
+    for (const auto& d : ParameterTables::MakeGcipDescriptors()) {
+        if (!d->IsPolled()) continue;
+        poll.AddItem(new TransactionItem(txkind::Get, d->GetCode(), ""));
+    }
+    size_t longest = 0;
+    for (TransactionItem* item = poll.FirstItem(); item; item = poll.NextItem()) {
+        std::string text(1, '9');
+        // The longest the control line stores for this item.
+        while (Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()) == 0 &&
+               text.size() < 999)
+            text += '9';
+        EXPECT_EQ(Script(("set " + std::to_string(item->GetCode()) + " " + text + "9").c_str()),
+                  rc::InvalidValue);
+        longest = std::max(longest, text.size());
+    }
+    // Room for what the readings show, the server's time the longest.
+    EXPECT_GE(longest, 16u);
+    EXPECT_EQ(Exchange(&poll), 0);
+    for (TransactionItem* item = poll.FirstItem(); item; item = poll.NextItem())
+        EXPECT_NE(std::string(item->GetValue()), "") << item->GetCode();
+
+    // The line minimum at 950 characters, as it came through the control line.
+    EXPECT_EQ(Script(("set 16 " + std::string(950, '9')).c_str()), rc::InvalidValue);
+    // A setting a client may write, over its bound.
+    EXPECT_EQ(Set(25, std::string(longest + 1, '2').c_str()), rc::InvalidValue);
+    EXPECT_EQ(Get(25), std::string(longest, '9'));
+    // Items no poll asks for still fit a message of their own, no more.
+    EXPECT_EQ(Set(9001, std::string(900, 'A').c_str()), 0);
+    EXPECT_EQ(Get(9001), std::string(900, 'A'));
+    EXPECT_EQ(Script(("set 9001 " + std::string(999, 'A')).c_str()), rc::InvalidValue);
 }
 
 TEST_F(ServerCoreTest, PortsMustBeAmongTheirChoices) {
