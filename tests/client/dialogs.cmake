@@ -39,6 +39,7 @@ if(TARGET kit_motif AND TARGET pelorin-server AND TARGET client_app)
     LIBS client_app client_windows client_dialogs kit_motif comm)
   target_compile_definitions(test_client_settings_dialogs_e2e PRIVATE
     PELORIN_SERVER_PATH="$<TARGET_FILE:pelorin-server>"
-    CLIENT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+    CLIENT_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
+    EVENT_NAMES_FILE="${CMAKE_SOURCE_DIR}/server/eventnames.ini")
   add_dependencies(test_client_settings_dialogs_e2e pelorin-server)
 endif()

@@ -81,8 +81,9 @@ protected:
                   std::string("[ Network ]\n UseTCP = NO\n[ Server ]\n PasswordHash = ") +
                       HashOf(kPassword, kSalt) +
                       "\n[ ErrorLogging ]\n ErrorLogName = " + dir.File("pelorin.err") +
-                      "\n[ UserInterface ]\n SoundEffects = No\n[ DuctraEventNames ]\n"
-                      " 1 = Power failed\n 2 = Running on battery\n 3 = Battery low\n");
+                      "\n[ UserInterface ]\n SoundEffects = No\n" +
+                      // The names the installed settings file gives the events.
+                      ReadWholeFile(EVENT_NAMES_FILE));
         server_ = std::make_unique<ServerProcess>(
             std::vector<std::string>{"--pipes", "--trace", dir.File("requests.trace")});
         ASSERT_TRUE(server_->Ready());
