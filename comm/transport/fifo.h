@@ -24,6 +24,10 @@ public:
     // 7 when mkfifo failed otherwise (logged "mkfifo failure ").
     virtual int Create(const char* path, int mode);
     virtual int Spare() { return 1; }
+    // This end only writes: Open tries a write-only open first, so a pipe
+    // whose maker lets others write it but not read it opens too. A pipe
+    // that nobody reads yet, or that is missing, opens as any other.
+    void SetWriteEnd() { writeEnd_ = 1; }
 
     int Initialize() override { return 0; }
     // The new descriptor, or a negative number ("fifo open failure "). The
@@ -59,4 +63,5 @@ private:
     int mode_ = 0;
     char path_[PathSize];
     int made_ = 0;
+    int writeEnd_ = 0;
 };

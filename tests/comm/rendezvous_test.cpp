@@ -304,13 +304,14 @@ TEST_F(RendezvousTest, TwoClientsGetDistinctPipesAndShareTheServerPipes) {
 
 TEST_F(RendezvousTest, TheClientRefusesALinkInPlaceOfItsOwnPipeAndAnnouncesNothing) {
     dir.Write("victim", "precious");
+    std::string own = Pipe("d_client." + std::to_string(getpid()));
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), own.c_str()), 0);
     FifoClientChannels ch;
-    ASSERT_EQ(FifoClientAttach(&ch), 0);
-    ASSERT_EQ(unlink(ch.dataPath.c_str()), 0);
-    ASSERT_EQ(symlink(dir.File("victim").c_str(), ch.dataPath.c_str()), 0);
-    ScopedFakeClock fake;
-    EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed);
+    EXPECT_EQ(FifoClientAttach(&ch), rc::OpenFailed);
     EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines("Client pipe " + own + " is taken by a file that is not this client's pipe"),
+              1);
+    EXPECT_EQ(LogLines("set TMPDIR to a directory of your own"), 1);
 
     Fifo listen(Pipe("pub_dlisten").c_str(), 0666);
     ASSERT_GE(listen.Open(), 0);
