@@ -218,8 +218,10 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
         fds->push_back(pollfd{fd, events, 0});
         polled_.push_back(fd);
     };
-    add(dataListen_.Get(), POLLIN);
-    add(alertListen_.Get(), POLLIN);
+    if (ClockNowMs() >= listenPausedUntil_) {
+        add(dataListen_.Get(), POLLIN);
+        add(alertListen_.Get(), POLLIN);
+    }
     for (const Peer& p : pending_) {
         add(p.request.Get(), POLLIN);
         add(p.answer.Get(), POLLIN);
@@ -236,7 +238,7 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
 
 bool PipeServer::ReadInto(int fd, std::string* buffer) {
     if (fd < 0) return false;
-    char chunk[4096];
+    char chunk[16384];
     bool got = false;
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -259,12 +261,12 @@ bool PipeServer::TakeText(std::string* buffer, std::string* text) {
     return true;
 }
 
-std::vector<std::string> PipeServer::TakeTexts(std::string* buffer) {
-    std::vector<std::string> texts;
-    std::string text;
-    while (TakeText(buffer, &text))
-        texts.push_back(text);
-    return texts;
+template <typename Take>
+void PipeServer::EachText(std::string* buffer, Take take) {
+    size_t at = 0;
+    for (size_t nul; (nul = buffer->find('\0', at)) != std::string::npos; at = nul + 1)
+        take(buffer->data() + at, nul - at);
+    buffer->erase(0, at);
 }
 
 size_t PipeServer::CountOf(unsigned uid, bool handshakesOnly) const {
@@ -286,16 +288,23 @@ size_t PipeServer::AnnouncedOf(unsigned uid) const {
 
 void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
     long long now = ClockNowMs();
-    std::string path;
-    while (TakeText(buffer, &path)) {
-        if (path.empty()) continue;
-        long pid = ClientPid(path, alert ? kAlertClient : kDataClient);
+    const char* name = alert ? kAlertClient : kDataClient;
+    std::string prefix = PipePath(dir_, name) + ".";
+    long refused = 0;
+    // Anyone may flood the listen pipes: a text that is no client pipe path
+    // is passed over without a copy.
+    EachText(buffer, [&](const char* text, size_t size) {
+        if (size == 0) return;
+        long pid = size > prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0
+                       ? ClientPid(std::string(text, size), name)
+                       : -1;
         if (pid < 0) {
             // Only this server's own client pipes: anything else could make
             // the server open and write to a file of someone else's.
-            log_.Note("paths", "Server: refused client pipe paths");
-            continue;
+            ++refused;
+            return;
         }
+        std::string path(text, size);
         auto known = announced_.find(pid);
         if (known == announced_.end()) {
             // Counted against the user owning the pipe, so no user crowds
@@ -303,13 +312,13 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
             struct stat st;
             if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
                 log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
-                continue;
+                return;
             }
             unsigned uid = st.st_uid;
             if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxAnnouncedPerUser) {
                 log_.Note("announced", "Server: pipe client " + std::to_string(pid) + " of uid " +
                                            std::to_string(uid) + " refused: too many announced");
-                continue;
+                return;
             }
             known = announced_.emplace(pid, Announced()).first;
             known->second.at = now;
@@ -320,6 +329,12 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
         (alert ? a.alertPath : a.dataPath) = path;
         if (!alert)
             a.fifo = lastGivenAt_ >= 0 && now - lastGivenAt_ < kSamePipeMs ? -1 : fifoNumber_;
+    });
+    if (refused > 0) {
+        log_.Note("paths", "Server: refused client pipe paths", refused);
+        // A flood is read in large gulps, a few hundred times a second,
+        // rather than at the pace of its writer.
+        listenPausedUntil_ = now + kFloodPauseMs;
     }
 }
 
@@ -420,21 +435,22 @@ void PipeServer::ServePending() {
 }
 
 bool PipeServer::ServeClient(Peer& client) {
-    std::string text;
-    while (TakeText(&client.requestIn, &text)) {
+    bool served = true;
+    EachText(&client.requestIn, [&](const char* data, size_t size) {
+        std::string text(data, size);
+        if (!served || text.empty()) return;
         if (strcasecmp(text.c_str(), kClientGreeting) == 0) {
             // Someone else wrote into this client's request pipe. Its
             // client matches replies by id, so it is served on.
             log_.Note("stray", "Server: pipe client " + std::to_string(client.pid) +
                                    ": a stray greeting answer on its request pipe dropped");
-            continue;
+            return;
         }
-        if (text.empty()) continue;
         std::string reply;
         if (handler_ && handler_(text, &reply) == 0 && !WriteText(client.data.Get(), reply.c_str()))
-            return false;
-    }
-    return true;
+            served = false;
+    });
+    return served;
 }
 
 int PipeServer::WriteAlert(int fd, const std::string& text) {
@@ -570,6 +586,7 @@ long PipeServer::MsUntilDue() const {
         if (c.fullSince >= 0) sooner(c.fullSince + kAlertStallMs);
     for (const auto& a : announced_)
         sooner(a.second.at + kAnnounceMs);
+    if (listenPausedUntil_ > now) sooner(listenPausedUntil_);
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);
 }

@@ -97,6 +97,9 @@ public:
     // another may come from a client that opened that same pipe: such a
     // client is not greeted.
     static constexpr long kSamePipeMs = 50;
+    // After texts that are no announcement, the listen pipes rest this long
+    // (well within what fills a pipe), so a flood costs few turns.
+    static constexpr long kFloodPauseMs = 5;
 
 private:
     // A descriptor owned by one holder; closed when it goes.
@@ -160,8 +163,10 @@ private:
     long ClientPid(const std::string& path, const char* name) const;
     // Reads what a pipe holds into its buffer; false when nothing came.
     bool ReadInto(int fd, std::string* buffer);
-    // Takes the NUL-ended texts off the front of the buffer.
-    static std::vector<std::string> TakeTexts(std::string* buffer);
+    // Hands each NUL-ended text at the front of the buffer to take (its
+    // bytes and size), then takes them all off at once.
+    template <typename Take>
+    static void EachText(std::string* buffer, Take take);
     // Takes one NUL-ended text off the front of the buffer; false when none.
     static bool TakeText(std::string* buffer, std::string* text);
     void TakeAnnouncements(std::string* buffer, bool alert);
@@ -191,6 +196,7 @@ private:
     std::string dataListenIn_, alertListenIn_;
     std::map<long, Announced> announced_;
     long long arrivals_ = 0;
+    long long listenPausedUntil_ = 0;
     long long fifoNumber_ = 0;   // counts the pipes put at "d_fifo"
     long long lastGivenAt_ = -1; // when the request pipe was last given
     std::vector<Peer> pending_;

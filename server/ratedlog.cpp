@@ -3,11 +3,11 @@
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
 
-void RatedLog::Note(const char* kind, const std::string& line) {
+void RatedLog::Note(const char* kind, const std::string& line, long times) {
     long long now = ClockNowMs();
     Kind& k = kinds_[kind ? kind : ""];
     if (k.written && now - k.writtenAt < kPeriodMs) {
-        ++k.held;
+        k.held += times;
         return;
     }
     std::string text = line;
@@ -15,5 +15,5 @@ void RatedLog::Note(const char* kind, const std::string& line) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, 0);
     k.written = true;
     k.writtenAt = now;
-    k.held = 0;
+    k.held = times - 1;
 }

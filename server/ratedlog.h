@@ -12,8 +12,9 @@ public:
     static constexpr long long kPeriodMs = 60000;
 
     // Writes the line when its kind was not written within the period (with
-    // the count of those held back since), else counts it.
-    void Note(const char* kind, const std::string& line);
+    // the count of those held back since), else counts it; times > 1 stands
+    // for that many like it at once.
+    void Note(const char* kind, const std::string& line, long times = 1);
 
 private:
     struct Kind {

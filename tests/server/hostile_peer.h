@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -247,11 +248,12 @@ inline std::string Discover(const std::string& source, int timeoutMs) {
 // The server program as a child in the product directory (also its working
 // directory), with the password's hash in its settings. noFiles > 0 lowers
 // its descriptor limit; lowFds > 0 keeps that many low descriptors taken,
-// so everything the server opens is numbered above them.
+// so everything the server opens is numbered above them. A uid other than 0
+// runs it as that user (and group gid), without supplementary groups.
 class ServerChild {
 public:
     ServerChild(const TempProductDir& dir, const std::vector<std::string>& args, int noFiles = 0,
-                int lowFds = 0)
+                int lowFds = 0, uid_t uid = 0, gid_t gid = 0)
         : dir_(dir) {
         dir.Write("pelorin.ini",
                   "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) +
@@ -265,6 +267,9 @@ public:
             dup2(in[0], STDIN_FILENO);
             dup2(out[1], STDOUT_FILENO);
             if (chdir(dir.Path().c_str()) != 0) _exit(126);
+            if (uid != 0 && (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+                             setresuid(uid, uid, uid) != 0))
+                _exit(123);
             if (noFiles > 0) {
                 struct rlimit limit {
                     static_cast<rlim_t>(noFiles), static_cast<rlim_t>(noFiles)
