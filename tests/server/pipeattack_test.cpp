@@ -15,6 +15,7 @@
 #include <functional>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace {
@@ -251,8 +252,7 @@ protected:
         // log; the pipe directory is shared and sticky.
         ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
         ASSERT_EQ(::chmod(dir.TmpPath().c_str(), 01777), 0);
-        server_ = std::make_unique<ServerChild>(dir, std::vector<std::string>{"--pipes"}, 0, 0, serverUser_.uid,
-                                                serverUser_.gid);
+        server_ = std::make_unique<ServerChild>(dir, serverArgs_, 0, 0, serverUser_.uid, serverUser_.gid);
         ASSERT_TRUE(server_->Ready()) << server_->FirstLine() << "\n" << server_->Log();
     }
 
@@ -306,6 +306,7 @@ protected:
     }
 
     TempProductDir dir;
+    std::vector<std::string> serverArgs_{"--pipes"};
     User serverUser_, honestUser_, attackerUser_{4242, 4242};
     std::unique_ptr<ServerChild> server_;
 };
@@ -487,9 +488,25 @@ TEST_F(PipeAttackTest, FilesPlantedInThePipeDirectoryBlockNoHandshake) {
     ExpectHonestServed(*second, "second");
 }
 
+// The server with its TCP front end too, in a network namespace of its own
+// (made here as root: the namespace runner maps one uid only).
+class PipeFloodTest : public PipeAttackTest {
+protected:
+    void SetUp() override {
+        if (geteuid() == 0) {
+            ASSERT_EQ(::unshare(CLONE_NEWNET), 0);
+            ASSERT_EQ(std::system("ip link set lo up"), 0);
+            serverArgs_.push_back("--tcp");
+        }
+        PipeAttackTest::SetUp();
+    }
+};
+
 // Texts flooding the listen pipe cost the server little, leave a bounded
-// trace in its log, and hold up no honest client.
-TEST_F(PipeAttackTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient) {
+// trace in its log, and hold up neither an honest pipe client nor TCP.
+TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient) {
+    RawClient tcp("127.0.0.1", kDataPort);
+    ASSERT_EQ(HonestLogin(tcp, HashOf(kPassword, kSalt)), Verdict::Granted);
     std::string tmp = Tmp();
     auto attacker = Attacker([tmp](Lines& lines) {
         int fd = OpenPipe(tmp + "/pub_dlisten", O_WRONLY);
@@ -519,6 +536,13 @@ TEST_F(PipeAttackTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient
     };
     long before = cpu();
     usleep(500000); // the flood is under way
+    long long slowest = 0;
+    for (int i = 0; i < 10; ++i) {
+        long long start = NowMs();
+        EXPECT_NE(GetLinkState(tcp).find("207~"), std::string::npos);
+        slowest = std::max(slowest, NowMs() - start);
+    }
+    std::printf("[ figures  ] TCP request under the flood: slowest of 10 answered in %lld ms\n", slowest);
     auto honest = Honest();
     ExpectHonestServed(*honest);
     std::string sent = attacker->Talk().Read(10000);
