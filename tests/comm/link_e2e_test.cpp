@@ -171,17 +171,22 @@ protected:
         server_.reset();
         LinkTest::TearDown();
     }
+    // The client's surroundings, a pipe server, and the client's controller
+    // (not connected yet).
+    void StartPipes() {
+        StartClient("No");
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+        ASSERT_TRUE(server_->Ready());
+        controller_ = std::make_unique<ClientCommController>(nullptr);
+        raw_ = controller_.get();
+    }
     std::unique_ptr<ServerProcess> server_;
     std::unique_ptr<ClientCommController> controller_;
     ClientCommController* raw_ = nullptr;
 };
 
 TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
-    StartClient("No");
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
-    ASSERT_TRUE(server_->Ready());
-    controller_ = std::make_unique<ClientCommController>(nullptr);
-    raw_ = controller_.get();
+    ASSERT_NO_FATAL_FAILURE(StartPipes());
     Recorder watcher(&raw_);
     controller_->Register(kStatusFlags, &watcher);
     controller_->Register(kLastEvents, &watcher);
@@ -230,11 +235,7 @@ namespace {
 // A burst of alerts larger than the client's pipe holds, sent while the
 // client's loop does not run, reaches it whole, in order, and its link stays.
 TEST_F(PipeLinkTest, ABurstOfAlertsLargerThanItsPipeReachesTheClientWholeAndTheLinkStays) {
-    StartClient("No");
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
-    ASSERT_TRUE(server_->Ready());
-    controller_ = std::make_unique<ClientCommController>(nullptr);
-    raw_ = controller_.get();
+    ASSERT_NO_FATAL_FAILURE(StartPipes());
     Recorder watcher(&raw_);
     controller_->Register(kLastEvents, &watcher);
     controller_->Register(207, &watcher);
