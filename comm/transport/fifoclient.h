@@ -26,9 +26,10 @@ struct FifoClientChannels {
 // while the server holds "./.init_fifo", then makes the client's own pipes
 // (mode 0600, exclusively: a name someone else holds is refused and logged
 // with the way out, a private TMPDIR) and opens them, makes the server's
-// pipes when missing, to be written only, and fills out (everything in it is replaced). 0,
-// 52 when the lock did not go (logged "Unable to attach to Server"), 7 when
-// a pipe of the client's own could not be had; 4 for a null out.
+// pipes when missing (this end only writes them), and fills out
+// (everything in it is replaced). 0, 52 when the lock did not go (logged
+// "Unable to attach to Server"), 7 when a pipe of the client's own could
+// not be had; 4 for a null out.
 int FifoClientAttach(FifoClientChannels* out);
 
 // Waits (five one-second waits) while the server holds "./.fifo_connect",

@@ -11,6 +11,7 @@
 #include "foundation/procmgr.h"
 #include "server/discoveryserver.h"
 #include "server/pipeserver.h"
+#include "server/ratedlog.h"
 #include "tests/comm/pipe_fixture.h"
 #include "tests/support/fake_clock.h"
 
@@ -370,6 +371,29 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
     HandClient next(dir.TmpPath(), 905);
     ASSERT_TRUE(Attach(next));
+}
+
+// Lines anyone may cause at will: the first of a kind is written, the rest
+// counted until the period has passed, then written with their count.
+TEST_F(PipeDirTest, ARatedLogWritesTheFirstOfAKindAndThenCountsUntilItsPeriodIsOver) {
+    ScopedFakeClock fake;
+    RatedLog log;
+    for (int i = 0; i < 1000; ++i)
+        log.Note("junk", "junk line");
+    log.Note("other", "other line");
+    log.Note("junk", "junk line", 500);
+    EXPECT_EQ(LogLines("junk line"), 1);
+    EXPECT_EQ(LogLines("other line"), 1);
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs - 1);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line"), 1);
+    fake.clock.AdvanceMs(1);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line (1500 more like it since the last)"), 1);
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line"), 3);
+    EXPECT_EQ(LogLines("more like it"), 1);
 }
 
 class DiscoveryServerTest : public PipeDirTest {
