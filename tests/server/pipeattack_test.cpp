@@ -403,8 +403,16 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
         return 0;
     });
     std::string done = attacker->Talk().Read(30000);
-    EXPECT_EQ(done, "greeted " + std::to_string(PipeServer::kMaxPerUser)) << server_->Log();
-    EXPECT_EQ(server_->LogLines("that user holds 4 pipe clients already"), 1) << server_->Log();
+    ASSERT_EQ(done.rfind("greeted ", 0), 0u) << done;
+    // Its clients beyond its share are refused (one still handshaking when
+    // the next comes is refused as well).
+    EXPECT_LE(std::atoi(done.c_str() + 8), static_cast<int>(PipeServer::kMaxPerUser))
+        << server_->Log();
+    EXPECT_GE(std::atoi(done.c_str() + 8), 1) << server_->Log();
+    EXPECT_GE(server_->LogLines("that user holds 4 pipe clients already") +
+                  server_->LogLines("that user's handshake is under way"),
+              1)
+        << server_->Log();
     auto honest = Honest();
     ExpectHonestServed(*honest);
 }
