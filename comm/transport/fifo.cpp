@@ -109,12 +109,20 @@ int Fifo::Open() {
     return fd_;
 }
 
-int Fifo::Write(const char* text) {
-    if (fd_ < 0 || !text) return rc::WriteFailed;
+int Fifo::TryWrite(const char* text) {
+    if (fd_ < 0 || !text) return EBADF;
     size_t size = std::strlen(text) + 1;
     ssize_t n = WriteQuietly(fd_, text, size);
-    if (n < 0 || static_cast<size_t>(n) != size) {
-        LogErrorText("fifo write failure", __FILE__, __LINE__, n < 0 ? 1 : 0);
+    if (n < 0) return errno;
+    return static_cast<size_t>(n) == size ? 0 : EIO;
+}
+
+int Fifo::Write(const char* text) {
+    if (fd_ < 0 || !text) return rc::WriteFailed;
+    int error = TryWrite(text);
+    if (error != 0) {
+        errno = error;
+        LogErrorText("fifo write failure", __FILE__, __LINE__, error == EIO ? 0 : 1);
         return rc::WriteFailed;
     }
     return 0;

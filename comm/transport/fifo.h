@@ -41,6 +41,9 @@ public:
     // descriptor or the write failed or was short (the pipe is non-blocking,
     // so a full pipe fails too).
     int Write(const char* text) override;
+    // The same write, not logged: 0, or the errno of the failure (EAGAIN
+    // for a full pipe, EIO for a short write, EBADF without a descriptor).
+    int TryWrite(const char* text);
     // Waits up to timeoutMs for input, then one read() of at most *length
     // bytes: 0 and *length the bytes read (not terminated); 62 time-out;
     // 11 failed wait or read, or no descriptor. *length is -1 on failure.

@@ -83,6 +83,25 @@ int LetServerIn(FifoClientChannels* ch) {
     return rc::ConnectFailed;
 }
 
+// Writes an announcement into a listen pipe, waiting up to timeoutMs for
+// room: anyone may keep a listen pipe full, and the server empties it often.
+int Announce(Fifo* listen, const std::string& path, int timeoutMs) {
+    long long deadline = ClockNowMs() + timeoutMs;
+    int error = EAGAIN;
+    while (error == EAGAIN) {
+        struct pollfd room = {listen->GetFd(), POLLOUT, 0};
+        long left = static_cast<long>(deadline - ClockNowMs());
+        if (ClockPoll(&room, 1, left > 0 ? left : 0) > 0 && (room.revents & POLLOUT)) {
+            error = listen->TryWrite(path.c_str());
+            if (error == 0) return 0;
+        }
+        if (ClockNowMs() >= deadline) break;
+    }
+    errno = error;
+    LogErrorText("fifo write failure", __FILE__, __LINE__, 1);
+    return rc::WriteFailed;
+}
+
 } // namespace
 
 int FifoClientAttach(FifoClientChannels* out) {
@@ -150,8 +169,11 @@ int FifoClientConnect(FifoClientChannels* ch, const std::function<int()>& whenVe
     // the rendezvous here: nothing is announced for it.
     if (ch->data->Open() < 0 || ch->alert->Open() < 0 || ch->dataListen->Open() < 0) return rc::ConnectFailed;
     if (LetServerIn(ch) != 0) return rc::ConnectFailed;
-    if (ch->dataListen->Write(ch->dataPath.c_str()) != 0) return rc::ConnectFailed;
-    if (ch->alertListen->Open() < 0 || ch->alertListen->Write(ch->alertPath.c_str()) != 0) return rc::ConnectFailed;
+    if (Announce(ch->dataListen.get(), ch->dataPath, kListenTimeoutMs) != 0)
+        return rc::ConnectFailed;
+    if (ch->alertListen->Open() < 0 ||
+        Announce(ch->alertListen.get(), ch->alertPath, kListenTimeoutMs) != 0)
+        return rc::ConnectFailed;
     ClockSleepMs(1000);
     int dataResult = FifoClientVerify(ch->data.get(), kHandshakeTimeoutMs, "Client could not verify data connection");
     int alertResult = FifoClientVerify(ch->alert.get(), kHandshakeTimeoutMs, "Client could not verify alert connection");

@@ -36,8 +36,9 @@ int FifoClientAttach(FifoClientChannels* out);
 // opens both channels and the listen pipes, lets the server's user (the
 // owner of the listen pipes) into the client's pipes when it is another
 // user than this one or root (an ACL entry; where none can be had, logged
-// and 85), announces the two client pipe
-// paths, waits a second and verifies the data channel, then the alert
+// and 85), announces the two client pipe paths (each waiting up to 2500 ms
+// for room in its listen pipe, which anyone may fill), waits a second and
+// verifies the data channel, then the alert
 // channel (each greeting read within 5000 ms). When both are verified,
 // whenVerified runs (still inside the rendezvous) and its result is the
 // answer (0 without it); otherwise 85. The lock wait failing logs "Unable to

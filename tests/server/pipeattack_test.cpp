@@ -515,8 +515,9 @@ protected:
     bool tcp_ = false;
 };
 
-// Texts flooding the listen pipe cost the server little, leave a bounded
-// trace in its log, and hold up neither an honest pipe client nor TCP.
+// Texts flooding the listen pipe (short ones as fast as they go, and long
+// ones that keep it full) cost the server little, leave a bounded trace in
+// its log, and hold up neither an honest pipe client nor TCP.
 TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient) {
     std::unique_ptr<RawClient> tcp;
     if (tcp_) {
@@ -524,24 +525,28 @@ TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient)
         ASSERT_EQ(HonestLogin(*tcp, HashOf(kPassword, kSalt)), Verdict::Granted);
     }
     std::string tmp = Tmp();
-    auto attacker = Attacker([tmp](Lines& lines) {
-        int fd = OpenPipe(tmp + "/pub_dlisten", O_WRONLY);
-        long sent = 0;
-        long long end = NowMs() + 4000;
-        while (NowMs() < end) {
-            if (WriteText(fd, "x")) {
-                ++sent;
-            } else {
-                struct pollfd p {
-                    fd, POLLOUT, 0
-                };
-                ::poll(&p, 1, 10);
+    auto flood = [tmp](const std::string& junk) {
+        return [tmp, junk](Lines& lines) {
+            int fd = OpenPipe(tmp + "/pub_dlisten", O_WRONLY);
+            long sent = 0;
+            long long end = NowMs() + 4000;
+            while (NowMs() < end) {
+                if (WriteText(fd, junk)) {
+                    ++sent;
+                } else {
+                    struct pollfd p {
+                        fd, POLLOUT, 0
+                    };
+                    ::poll(&p, 1, 10);
+                }
             }
-        }
-        lines.Send("sent " + std::to_string(sent));
-        lines.Read(60000);
-        return 0;
-    });
+            lines.Send("sent " + std::to_string(sent));
+            lines.Read(60000);
+            return 0;
+        };
+    };
+    auto attacker = Attacker(flood("x"));
+    auto filler = Attacker(flood(std::string(4000, 'x')));
     auto cpu = [&] {
         std::ifstream in("/proc/" + std::to_string(server_->Pid()) + "/stat");
         std::string field;
@@ -563,9 +568,10 @@ TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient)
                     slowest);
     auto honest = Honest();
     ExpectHonestServed(*honest);
-    std::string sent = attacker->Talk().Read(10000);
+    std::string sent = attacker->Talk().Read(10000), filled = filler->Talk().Read(10000);
     double seconds = static_cast<double>(cpu() - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::printf("[ figures  ] flood of 4 s (%s texts): server CPU %.2f s\n", sent.c_str(), seconds);
+    std::printf("[ figures  ] flood of 4 s (%s short and %s long texts): server CPU %.2f s\n",
+                sent.c_str() + 5, filled.c_str() + 5, seconds);
     EXPECT_GT(std::atol(sent.c_str() + 5), 10000) << sent;
     EXPECT_EQ(server_->LogLines("refused client pipe paths"), 1);
     EXPECT_LT(server_->Log().size(), 4096u);
