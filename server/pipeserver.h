@@ -97,8 +97,8 @@ public:
     // another may come from a client that opened that same pipe: such a
     // client is not greeted.
     static constexpr long kSamePipeMs = 50;
-    // After texts that are no announcement, the listen pipes rest this long
-    // (well within what fills a pipe), so a flood costs few turns.
+    // After texts that are no announcement, the listen pipes rest this long,
+    // so a flood costs few turns (a client waits for room to announce).
     static constexpr long kFloodPauseMs = 5;
 
 private:
