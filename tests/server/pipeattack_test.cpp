@@ -206,8 +206,8 @@ std::string ReadText(int fd, int timeoutMs) {
     return n > 0 ? TextOf(buffer, static_cast<int>(n)) : "";
 }
 
-// The attacker's fake client: pipes it makes for anyone to use (as the
-// Part's clients make them), and the shared pipes it opened.
+// The attacker's fake client: pipes it makes for anyone to use (mode 0666,
+// as clients of old made them), and the shared pipes it opened.
 struct FakeClient {
     std::string dataPath, alertPath;
     int data = -1, alert = -1, request = -1, answer = -1;
