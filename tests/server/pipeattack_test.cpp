@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -27,6 +28,13 @@ struct User {
     uid_t uid = 0;
     gid_t gid = 0;
 };
+
+bool UserOf(const char* name, User* user) {
+    const struct passwd* entry = getpwnam(name);
+    if (!entry) return false;
+    *user = {entry->pw_uid, entry->pw_gid};
+    return true;
+}
 
 bool Become(const User& who) {
     return setgroups(0, nullptr) == 0 && setresgid(who.gid, who.gid, who.gid) == 0 &&
@@ -240,14 +248,11 @@ class PipeAttackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bool ci = getenv("CI") && std::string(getenv("CI")) == "true";
-        const struct passwd* server = getpwnam("pelorn");
-        const struct passwd* honest = getpwnam("nobody");
-        if (geteuid() != 0 || !server || !honest) {
+        bool known = UserOf("pelorn", &serverUser_) && UserOf("nobody", &honestUser_);
+        if (geteuid() != 0 || !known) {
             if (ci) FAIL() << "needs root and the users pelorn and nobody";
             GTEST_SKIP() << "needs root and the users pelorn and nobody";
         }
-        serverUser_ = {server->pw_uid, server->pw_gid};
-        honestUser_ = {honest->pw_uid, honest->pw_gid};
         // The working directory holds the rendezvous locks and every end's
         // log; the pipe directory is shared and sticky.
         ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
@@ -358,6 +363,41 @@ TEST_F(PipeAttackTest, PlantedClientPipesAreRefusedAndAnHonestClientsPipesAreClo
     std::string tried = attacker->Talk().Read(5000);
     EXPECT_EQ(tried.rfind("opened 0 denied ", 0), 0u) << tried;
     EXPECT_GT(std::atoi(tried.c_str() + 16), 0) << "the attacker never saw the honest client's pipes";
+}
+
+// The pipe directory on a file system that keeps no ACLs (ramfs, mounted
+// here in a mount namespace of the test's own): a client cannot let the
+// server's user alone into its pipes, so it refuses the directory and says
+// so. Where no mount namespace can be made here, there is nothing to try.
+class NoAclDirectoryTest : public PipeAttackTest {
+protected:
+    void SetUp() override {
+        mounted_ = geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("ramfs", dir.TmpPath().c_str(), "ramfs", 0, nullptr) == 0;
+        if (!mounted_) GTEST_SKIP() << "no mount namespace here";
+        PipeAttackTest::SetUp();
+    }
+    void TearDown() override {
+        server_.reset();
+        if (mounted_) ::umount2(dir.TmpPath().c_str(), MNT_DETACH);
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(NoAclDirectoryTest, AClientRefusesASharedDirectoryThatCannotKeepItsPipesToItAndTheServer) {
+    auto honest = Honest();
+    EXPECT_EQ(Attach(*honest), -1);
+    std::string log = ClientLog(*honest);
+    EXPECT_NE(log.find("The pipe directory " + Tmp() +
+                       " cannot keep this client's pipes to it and the server's user"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("set TMPDIR to a directory of your own and run the server as yourself or root"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(server_->LogLines("attached"), 0) << server_->Log();
 }
 
 // A fake client announcing pid 1 with pipes it holds, again and again,
