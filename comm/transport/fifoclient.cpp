@@ -177,6 +177,11 @@ int FifoClientConnect(FifoClientChannels* ch, const std::function<int()>& whenVe
     ClockSleepMs(1000);
     int dataResult = FifoClientVerify(ch->data.get(), kHandshakeTimeoutMs, "Client could not verify data connection");
     int alertResult = FifoClientVerify(ch->alert.get(), kHandshakeTimeoutMs, "Client could not verify alert connection");
+    // The handshake is over: the pipes stay open, their names would only
+    // stand in the way of a later process of this id (of any user), and a
+    // server of another user cannot remove them from a sticky directory.
+    ::unlink(ch->dataPath.c_str());
+    ::unlink(ch->alertPath.c_str());
     if (dataResult != 0 || alertResult != 0) return rc::ConnectFailed;
     return whenVerified ? whenVerified() : 0;
 }

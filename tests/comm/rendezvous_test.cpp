@@ -171,9 +171,10 @@ TEST_F(RendezvousTest, WithoutAServerTheClientGivesUp85AfterItsWaitsOnTheClockSe
     EXPECT_EQ(fake.clock.NowMs() - start, 11000);
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
     EXPECT_EQ(LogLines("Client could not verify"), 0) << "a read that failed logs nothing";
-    // The client's own pipes stay after a failed handshake.
-    EXPECT_TRUE(Exists(ch.dataPath));
-    EXPECT_TRUE(Exists(ch.alertPath));
+    // The client's own pipe names go with the handshake, failed or not: a
+    // later process of this id, of any user, finds them free.
+    EXPECT_FALSE(Exists(ch.dataPath));
+    EXPECT_FALSE(Exists(ch.alertPath));
 }
 
 // A server may greet on the alert channel late, counting on the client's
