@@ -7,11 +7,13 @@
 #include "foundation/rlock.h"
 #include "foundation/utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -25,8 +27,9 @@ const int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 // whose reader has gone reports an error to poll() and to write(): that is
 // how a client that has gone away is seen.
 const int kClientOpenFlags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-// Where the next request pipe is made before it takes the name "d_fifo".
-const char* kNextDataFifo = "d_fifo.next";
+// Any user the directory admits may write the server's pipes; only the
+// server reads them.
+const mode_t kServerPipeMode = 0622;
 
 void Log(const std::string& text, int withError = 0) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, withError);
@@ -111,43 +114,60 @@ int PipeServer::CheckDirectory() {
     return 0;
 }
 
+int PipeServer::MakeFreshPipe(const char* name, std::string* made) {
+    // A name nobody can guess, so nobody can take it first; one that is
+    // taken all the same is passed over.
+    for (int tries = 0; tries < 8; ++tries) {
+        unsigned long long r = 0;
+        if (::getrandom(&r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+            Fail("Server: no random pipe name:", 1);
+            return -1;
+        }
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, ".%016llx", r);
+        std::string path = PipePath(dir_, name) + suffix;
+        if (::mkfifo(path.c_str(), 0600) != 0) {
+            if (errno == EEXIST) continue;
+            Fail("Server: mkfifo failure " + path + ":", 1);
+            return -1;
+        }
+        int fd = ::open(path.c_str(), kOpenFlags);
+        struct stat opened;
+        if (fd < 0 || ::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) ||
+            opened.st_uid != ::geteuid()) {
+            Fail("Server: fifo open failure " + path + ":", 1);
+            if (fd >= 0) ::close(fd);
+            ::unlink(path.c_str());
+            return -1;
+        }
+        // Made 0600 so nobody could open it before this; now clients of any
+        // user the directory admits may write it.
+        if (::fchmod(fd, kServerPipeMode) != 0) Log("Server: fifo chmod failure " + path + ":", 1);
+        *made = path;
+        return fd;
+    }
+    Fail("Server: no free pipe name for " + PipePath(dir_, name));
+    return -1;
+}
+
 int PipeServer::MakeOwnPipe(const std::string& path) {
     if (path.size() >= 80) {
         Fail("Server: pipe path too long: " + path);
         return -1;
     }
-    // Whatever stands at the name (a pipe of an earlier run, a link, a file
-    // someone planted) goes: the server opens only a pipe it made itself.
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && ::unlink(path.c_str()) != 0) {
-        Fail("Server: cannot remove " + path + " to make the server's own pipe:", 1);
+    std::string made;
+    Fd fresh(MakeFreshPipe(path.substr(dir_.size() + 1).c_str(), &made));
+    if (!fresh.IsOpen()) return -1;
+    // One step: whatever stood at the name (a pipe of an earlier run, a
+    // link, a file someone planted) is replaced, and a client never finds
+    // the name missing (it would make a pipe of its own there that nobody
+    // reads). A name another user holds in a sticky directory stays theirs.
+    if (::rename(made.c_str(), path.c_str()) != 0) {
+        Fail("Server: cannot put the server's own pipe at " + path + ":", 1);
+        ::unlink(made.c_str());
         return -1;
     }
-    if (::mkfifo(path.c_str(), 0600) != 0) {
-        Fail("Server: mkfifo failure " + path + ":", 1);
-        return -1;
-    }
-    struct stat made;
-    if (::lstat(path.c_str(), &made) != 0) {
-        Fail("Server: pipe vanished " + path);
-        return -1;
-    }
-    int fd = ::open(path.c_str(), kOpenFlags);
-    if (fd < 0) {
-        Fail("Server: fifo open failure " + path + ":", 1);
-        return -1;
-    }
-    struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != made.st_dev ||
-        opened.st_ino != made.st_ino || opened.st_uid != ::geteuid()) {
-        Fail("Server: " + path + " was replaced while it was made");
-        ::close(fd);
-        return -1;
-    }
-    // Made 0600 so nobody could open it before this check; clients of any
-    // user the directory admits may use it.
-    if (::fchmod(fd, kPipeMode) != 0) Log("Server: fifo chmod failure " + path + ":", 1);
-    return fd;
+    return fresh.Release();
 }
 
 void PipeServer::Fail(const std::string& text, int withError) {
@@ -160,20 +180,21 @@ void PipeServer::Fail(const std::string& text, int withError) {
     Log(text, withError);
 }
 
-int PipeServer::TakeDataFifo() {
-    std::string next = PipePath(dir_, kNextDataFifo);
-    Fd fresh(MakeOwnPipe(next));
-    if (!fresh.IsOpen()) return -1;
-    // One step: a client never finds the name missing (it would make a
-    // pipe of its own there that nobody reads).
-    if (::rename(next.c_str(), PipePath(dir_, kDataFifo).c_str()) != 0) {
-        Log("Server: unable to renew " + PipePath(dir_, kDataFifo) + ":", 1);
-        ::unlink(next.c_str());
-        return -1;
+bool PipeServer::TakeSharedFifos(Peer* peer) {
+    Fd data(MakeOwnPipe(PipePath(dir_, kDataFifo)));
+    if (!data.IsOpen()) return false;
+    Fd alert(MakeOwnPipe(PipePath(dir_, kAlertFifo)));
+    if (!alert.IsOpen()) {
+        // "d_fifo" is fresh already: the greeted client holds the old one.
+        peer->request = std::move(dataFifo_);
+        dataFifo_ = std::move(data);
+        return false;
     }
-    Fd taken = std::move(dataFifo_);
-    dataFifo_ = std::move(fresh);
-    return taken.Release();
+    peer->request = std::move(dataFifo_);
+    peer->answer = std::move(alertFifo_);
+    dataFifo_ = std::move(data);
+    alertFifo_ = std::move(alert);
+    return true;
 }
 
 long PipeServer::ClientPid(const std::string& path, const char* name) const {
@@ -191,20 +212,21 @@ long PipeServer::ClientPid(const std::string& path, const char* name) const {
 int PipeServer::OpenClientPipe(const std::string& path, unsigned* uid) {
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
-        Log("Server: refused client pipe " + path + ": not a pipe");
+        log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
         return -1;
     }
     // No O_CREAT: a pipe that is gone is not made into a file here. A pipe
     // that nobody reads (its client has gone) does not open.
     int fd = ::open(path.c_str(), kClientOpenFlags);
     if (fd < 0) {
-        Log("Server: unable to open client pipe " + path + ":", 1);
+        log_.Note("no open",
+                  "Server: unable to open client pipe " + path + ": " + std::strerror(errno));
         return -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != named.st_dev ||
         opened.st_ino != named.st_ino) {
-        Log("Server: refused client pipe " + path + ": replaced while opened");
+        log_.Note("replaced", "Server: refused client pipe " + path + ": replaced while opened");
         ::close(fd);
         return -1;
     }
@@ -219,21 +241,27 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
         fds->push_back(pollfd{fd, events, 0});
         polled_.push_back(fd);
     };
-    add(alertFifo_.Get(), POLLIN);
-    add(dataListen_.Get(), POLLIN);
-    add(alertListen_.Get(), POLLIN);
-    add(pending_.request.Get(), POLLIN);
+    if (ClockNowMs() >= listenPausedUntil_) {
+        add(dataListen_.Get(), POLLIN);
+        add(alertListen_.Get(), POLLIN);
+    }
+    for (const Peer& p : pending_) {
+        add(p.request.Get(), POLLIN);
+        add(p.answer.Get(), POLLIN);
+    }
     for (const Peer& c : clients_) {
         add(c.request.Get(), POLLIN);
+        // Kept open, so a late answer written into it never finds it gone.
+        add(c.answer.Get(), POLLIN);
         // Nothing asked: poll() still reports a pipe whose reader is gone.
         add(c.data.Get(), 0);
-        add(c.alert.Get(), 0);
+        add(c.alert.Get(), c.alerts.empty() ? 0 : POLLOUT);
     }
 }
 
 bool PipeServer::ReadInto(int fd, std::string* buffer) {
     if (fd < 0) return false;
-    char chunk[1024];
+    char chunk[16384];
     bool got = false;
     for (;;) {
         ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -256,92 +284,153 @@ bool PipeServer::TakeText(std::string* buffer, std::string* text) {
     return true;
 }
 
-std::vector<std::string> PipeServer::TakeTexts(std::string* buffer) {
-    std::vector<std::string> texts;
-    std::string text;
-    while (TakeText(buffer, &text))
-        texts.push_back(text);
-    return texts;
+template <typename Take>
+void PipeServer::EachText(std::string* buffer, Take take) {
+    size_t at = 0;
+    for (size_t nul; (nul = buffer->find('\0', at)) != std::string::npos; at = nul + 1)
+        take(buffer->data() + at, nul - at);
+    buffer->erase(0, at);
+}
+
+size_t PipeServer::CountOf(unsigned uid, bool handshakesOnly) const {
+    size_t n = 0;
+    for (const Peer& p : pending_)
+        if (p.uid == uid) ++n;
+    if (!handshakesOnly)
+        for (const Peer& c : clients_)
+            if (c.uid == uid) ++n;
+    return n;
+}
+
+size_t PipeServer::AnnouncedOf(unsigned uid) const {
+    size_t n = 0;
+    for (const auto& a : announced_)
+        if (a.second.uid == uid) ++n;
+    return n;
 }
 
 void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
     long long now = ClockNowMs();
-    for (const std::string& path : TakeTexts(buffer)) {
-        if (path.empty()) continue;
-        long pid = ClientPid(path, alert ? kAlertClient : kDataClient);
+    const char* name = alert ? kAlertClient : kDataClient;
+    std::string prefix = PipePath(dir_, name) + ".";
+    long refused = 0;
+    // Anyone may flood the listen pipes: a text that is no client pipe path
+    // is passed over without a copy.
+    EachText(buffer, [&](const char* text, size_t size) {
+        if (size == 0) return;
+        long pid = size > prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0
+                       ? ClientPid(std::string(text, size), name)
+                       : -1;
         if (pid < 0) {
             // Only this server's own client pipes: anything else could make
             // the server open and write to a file of someone else's.
-            Log("Server: refused client pipe paths");
-            continue;
+            ++refused;
+            return;
         }
-        if (announced_.size() >= kMaxAnnounced && !announced_.count(pid)) {
-            auto oldest = announced_.begin();
-            for (auto it = announced_.begin(); it != announced_.end(); ++it)
-                if (it->second.at < oldest->second.at) oldest = it;
-            announced_.erase(oldest);
+        std::string path(text, size);
+        auto known = announced_.find(pid);
+        if (known == announced_.end()) {
+            // Counted against the user owning the pipe, so no user crowds
+            // out the others' announcements.
+            struct stat st;
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+                log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
+                return;
+            }
+            unsigned uid = st.st_uid;
+            if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxAnnouncedPerUser) {
+                log_.Note("announced", "Server: pipe client " + std::to_string(pid) + " of uid " +
+                                           std::to_string(uid) + " refused: too many announced");
+                return;
+            }
+            known = announced_.emplace(pid, Announced()).first;
+            known->second.at = now;
+            known->second.order = ++arrivals_;
+            known->second.uid = uid;
         }
-        Announced& a = announced_[pid];
+        Announced& a = known->second;
         (alert ? a.alertPath : a.dataPath) = path;
-        if (a.at == 0) a.at = now;
         if (!alert)
             a.fifo = lastGivenAt_ >= 0 && now - lastGivenAt_ < kSamePipeMs ? -1 : fifoNumber_;
+    });
+    if (refused > 0) {
+        log_.Note("paths", "Server: refused client pipe paths", refused);
+        // A flood is read in large gulps, a few hundred times a second,
+        // rather than at the pace of its writer.
+        listenPausedUntil_ = now + kFloodPauseMs;
     }
 }
 
-void PipeServer::StartHandshake() {
-    // One at a time: the alert answers of every client share "a_fifo".
-    if (pending_.Active()) return;
-    for (auto it = announced_.begin(); it != announced_.end();) {
-        long pid = it->first;
-        Announced& a = it->second;
-        if (a.dataPath.empty() || a.alertPath.empty()) {
-            ++it;
-            continue;
-        }
-        Announced taken = std::move(a);
-        it = announced_.erase(it);
-        if (taken.fifo != fifoNumber_) {
-            // It may hold the pipe given to a client greeted since: not
-            // greeted, it fails its rendezvous and announces again on a
-            // pipe of its own.
-            Log("Server: pipe client " + std::to_string(pid) +
-                " announced beside another on the same request pipe: not greeted");
-            continue;
-        }
-        if (clients_.size() >= maxClients_) {
-            Log("Server: pipe client " + std::to_string(pid) +
-                " refused: " + std::to_string(clients_.size()) + " pipe clients attached already");
-            continue;
-        }
-        Peer p;
-        p.pid = pid;
-        p.dataPath = taken.dataPath;
-        p.alertPath = taken.alertPath;
-        unsigned alertUid = 0;
-        p.data = Fd(OpenClientPipe(taken.dataPath, &p.uid));
-        if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(taken.alertPath, &alertUid));
-        if (!p.alert.IsOpen()) continue;
-        if (alertUid != p.uid) {
-            Log("Server: refused client pipes of two owners");
-            continue;
-        }
-        p.request = Fd(TakeDataFifo());
-        if (!p.request.IsOpen()) continue;
+void PipeServer::StartHandshakes() {
+    // In the order they came; each greeted at once or refused, since a
+    // client that waits holds pipes the next greeting gives away.
+    std::vector<std::pair<long long, long>> ready;
+    for (const auto& a : announced_)
+        if (!a.second.dataPath.empty() && !a.second.alertPath.empty())
+            ready.emplace_back(a.second.order, a.first);
+    std::sort(ready.begin(), ready.end());
+    for (const auto& r : ready) {
+        Announced taken = std::move(announced_[r.second]);
+        announced_.erase(r.second);
+        Greet(r.second, taken);
+    }
+}
+
+bool PipeServer::Greet(long pid, const Announced& a) {
+    std::string who = "Server: pipe client " + std::to_string(pid);
+    if (a.fifo != fifoNumber_) {
+        // It may hold the pipes given to a client greeted since: not
+        // greeted, it fails its rendezvous and announces again.
+        log_.Note("same pipe",
+                  who + " announced beside another on the same request pipe: not greeted");
+        return false;
+    }
+    if (clients_.size() + pending_.size() >= maxClients_) {
+        log_.Note("full", who + " refused: " + std::to_string(clients_.size()) +
+                              " pipe clients attached already");
+        return false;
+    }
+    Peer p;
+    p.pid = pid;
+    p.dataPath = a.dataPath;
+    p.alertPath = a.alertPath;
+    unsigned alertUid = 0;
+    p.data = Fd(OpenClientPipe(a.dataPath, &p.uid));
+    if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(a.alertPath, &alertUid));
+    if (!p.alert.IsOpen()) return false;
+    std::string user = " of uid " + std::to_string(p.uid);
+    if (alertUid != p.uid) {
+        log_.Note("owners", who + " refused: its pipes belong to two users");
+        return false;
+    }
+    if (CountOf(p.uid, true) >= kMaxHandshakesPerUser) {
+        log_.Note("handshaking", who + user + " refused: that user's handshake is under way");
+        return false;
+    }
+    if (CountOf(p.uid, false) >= kMaxPerUser) {
+        log_.Note("per user", who + user + " refused: that user holds " +
+                                  std::to_string(kMaxPerUser) + " pipe clients already");
+        return false;
+    }
+    if (!TakeSharedFifos(&p)) {
         ++fifoNumber_;
         lastGivenAt_ = ClockNowMs();
-        // What stands in the request pipe before the greeting was written by
-        // someone else than this client: dropped.
-        std::string before;
-        ReadInto(p.request.Get(), &before);
-        // Both greetings go out at once; the answers come as the client
-        // reads them.
-        if (!WriteText(p.data.Get(), kServerGreeting) || !WriteText(p.alert.Get(), kServerGreeting))
-            continue;
-        p.deadline = ClockNowMs() + kHandshakeMs;
-        pending_ = std::move(p);
-        return;
+        return false;
     }
+    ++fifoNumber_;
+    lastGivenAt_ = ClockNowMs();
+    // What stands in the handed-over pipes before the greeting was written
+    // by someone else than this client: dropped.
+    std::string before;
+    ReadInto(p.request.Get(), &before);
+    ReadInto(p.answer.Get(), &before);
+    // Both greetings go out at once; the answers come as the client reads
+    // them.
+    if (!WriteText(p.data.Get(), kServerGreeting) || !WriteText(p.alert.Get(), kServerGreeting))
+        return false;
+    p.deadline = ClockNowMs() + kHandshakeMs;
+    pending_.push_back(std::move(p));
+    return true;
 }
 
 bool PipeServer::WriteText(int fd, const char* text) {
@@ -354,39 +443,59 @@ bool PipeServer::WriteText(int fd, const char* text) {
     return n == static_cast<ssize_t>(size);
 }
 
-void PipeServer::ServeAlertAnswers() {
-    for (const std::string& text : TakeTexts(&alertIn_))
-        if (pending_.Active() && !pending_.alertOk &&
-            strcasecmp(text.c_str(), kClientGreeting) == 0)
-            pending_.alertOk = true;
-    // Anything else on the alert pipe is not for the server: dropped.
-}
-
 void PipeServer::ServePending() {
     std::string text;
-    // What follows the answer is the client's first requests: they wait
-    // until it is attached.
-    while (pending_.Active() && !pending_.dataOk && TakeText(&pending_.requestIn, &text))
-        if (strcasecmp(text.c_str(), kClientGreeting) == 0) pending_.dataOk = true;
+    for (Peer& p : pending_) {
+        // What follows the answer is the client's first requests: they wait
+        // until it is attached.
+        while (!p.dataOk && TakeText(&p.requestIn, &text))
+            if (strcasecmp(text.c_str(), kClientGreeting) == 0) p.dataOk = true;
+        while (!p.alertOk && TakeText(&p.answerIn, &text))
+            if (strcasecmp(text.c_str(), kClientGreeting) == 0) p.alertOk = true;
+        // Nothing else is for the server on the answer pipe.
+        p.answerIn.clear();
+    }
 }
 
 bool PipeServer::ServeClient(Peer& client) {
-    std::string text;
-    while (TakeText(&client.requestIn, &text)) {
+    bool served = true;
+    EachText(&client.requestIn, [&](const char* data, size_t size) {
+        std::string text(data, size);
+        if (!served || text.empty()) return;
         if (strcasecmp(text.c_str(), kClientGreeting) == 0) {
-            // Another client answered its greeting into this pipe: from here
-            // on nobody can tell whose request is whose.
-            if (pending_.Active() && !pending_.dataOk) {
-                Log("Server: pipe client " + std::to_string(pending_.pid) +
-                    " answered on another client's request pipe: not attached");
-                pending_ = Peer();
-            }
-            return false;
+            // Someone else wrote into this client's request pipe. Its
+            // client matches replies by id, so it is served on.
+            log_.Note("stray", "Server: pipe client " + std::to_string(client.pid) +
+                                   ": a stray greeting answer on its request pipe dropped");
+            return;
         }
-        if (text.empty()) continue;
         std::string reply;
         if (handler_ && handler_(text, &reply) == 0 && !WriteText(client.data.Get(), reply.c_str()))
-            return false;
+            served = false;
+    });
+    return served;
+}
+
+int PipeServer::WriteAlert(int fd, const std::string& text) {
+    ssize_t n;
+    do {
+        n = ::write(fd, text.c_str(), text.size() + 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    // An alert is shorter than what a pipe writes whole, so anything else
+    // means the pipe is gone.
+    return n == static_cast<ssize_t>(text.size() + 1) ? 1 : -1;
+}
+
+bool PipeServer::DrainAlerts(Peer& client) {
+    while (!client.alerts.empty()) {
+        const std::string& text = client.alerts.front();
+        int written = WriteAlert(client.alert.Get(), text);
+        if (written == 0) return true;
+        if (written < 0) return false;
+        client.alertBytes -= text.size() + 1;
+        client.alerts.pop_front();
+        client.fullSince = -1;
     }
     return true;
 }
@@ -398,22 +507,39 @@ void PipeServer::Drop(size_t index, const char* why) {
 
 void PipeServer::Expire() {
     long long now = ClockNowMs();
-    if (pending_.Active() && pending_.dataOk && pending_.alertOk) {
-        Peer client = std::move(pending_);
-        pending_ = Peer();
-        client.deadline = 0;
-        // The open descriptors stay valid; the names are no longer needed.
-        ::unlink(client.dataPath.c_str());
-        ::unlink(client.alertPath.c_str());
-        Log("Server: pipe client " + std::to_string(client.pid) +
-            " attached; its pipes belong to uid " + std::to_string(client.uid));
-        clients_.push_back(std::move(client));
-        if (!ServeClient(clients_.back()))
-            Drop(clients_.size() - 1, "its request pipe is shared or its reply pipe is gone");
-    } else if (pending_.Active() && now >= pending_.deadline) {
-        Log(pending_.alertOk || !pending_.dataOk ? "Server: Unable to verify dataConnection"
-                                                 : "Server: unable to verify alertConnection");
-        pending_ = Peer();
+    for (size_t i = 0; i < pending_.size();) {
+        Peer& p = pending_[i];
+        if (p.dataOk && p.alertOk) {
+            Peer client = std::move(p);
+            pending_.erase(pending_.begin() + static_cast<long>(i));
+            client.deadline = 0;
+            // The open descriptors of the client's pipes stay valid; the
+            // names are no longer needed.
+            ::unlink(client.dataPath.c_str());
+            ::unlink(client.alertPath.c_str());
+            Log("Server: pipe client " + std::to_string(client.pid) +
+                " attached; its pipes belong to uid " + std::to_string(client.uid));
+            clients_.push_back(std::move(client));
+            if (!ServeClient(clients_.back())) Drop(clients_.size() - 1, "its reply pipe is gone");
+        } else if (now >= p.deadline) {
+            log_.Note("unverified",
+                      p.alertOk || !p.dataOk
+                          ? "Server: Unable to verify dataConnection of pipe client " +
+                                std::to_string(p.pid)
+                          : "Server: unable to verify alertConnection of pipe client " +
+                                std::to_string(p.pid));
+            pending_.erase(pending_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (size_t i = 0; i < clients_.size();) {
+        const Peer& c = clients_[i];
+        if (c.fullSince >= 0 && now - c.fullSince >= kAlertStallMs) {
+            Drop(i, "its alert pipe stayed full");
+            continue;
+        }
+        ++i;
     }
     for (auto it = announced_.begin(); it != announced_.end();)
         it = now - it->second.at >= kAnnounceMs &&
@@ -430,43 +556,60 @@ void PipeServer::Serve(const struct pollfd* entries) {
                 events[polled_[i]] = entries[i].revents;
     polled_.clear();
     auto ready = [&](const Fd& fd) { return fd.IsOpen() && events.count(fd.Get()) > 0; };
+    auto gone = [&](const Fd& fd) {
+        return ready(fd) && (events[fd.Get()] & (POLLERR | POLLHUP | POLLNVAL)) != 0;
+    };
 
-    bool alert = ready(alertFifo_) && ReadInto(alertFifo_.Get(), &alertIn_);
     if (ready(dataListen_) && ReadInto(dataListen_.Get(), &dataListenIn_))
         TakeAnnouncements(&dataListenIn_, false);
     if (ready(alertListen_) && ReadInto(alertListen_.Get(), &alertListenIn_))
         TakeAnnouncements(&alertListenIn_, true);
-    if (ready(pending_.request)) ReadInto(pending_.request.Get(), &pending_.requestIn);
+    for (Peer& p : pending_) {
+        if (ready(p.request)) ReadInto(p.request.Get(), &p.requestIn);
+        if (ready(p.answer)) ReadInto(p.answer.Get(), &p.answerIn);
+    }
     for (size_t i = 0; i < clients_.size();) {
         Peer& c = clients_[i];
-        if (ready(c.data) || ready(c.alert)) {
+        if (gone(c.data) || gone(c.alert)) {
             Drop(i, "its pipes are gone");
             continue;
         }
+        if (ready(c.alert) && !DrainAlerts(c)) {
+            Drop(i, "its alert pipe is gone");
+            continue;
+        }
         if (ready(c.request)) ReadInto(c.request.Get(), &c.requestIn);
+        if (ready(c.answer)) {
+            ReadInto(c.answer.Get(), &c.answerIn);
+            c.answerIn.clear();
+        }
         ++i;
     }
-    if (alert) ServeAlertAnswers();
     ServePending();
     for (size_t i = 0; i < clients_.size();) {
         if (!ServeClient(clients_[i])) {
-            Drop(i, "its request pipe is shared or its reply pipe is gone");
+            Drop(i, "its reply pipe is gone");
             continue;
         }
         ++i;
     }
     Expire();
-    StartHandshake();
+    StartHandshakes();
 }
 
 long PipeServer::MsUntilDue() const {
     long long now = ClockNowMs();
     long long due = -1;
-    if (pending_.Active()) due = pending_.deadline;
-    for (const auto& a : announced_) {
-        long long at = a.second.at + kAnnounceMs;
+    auto sooner = [&](long long at) {
         if (due < 0 || at < due) due = at;
-    }
+    };
+    for (const Peer& p : pending_)
+        sooner(p.deadline);
+    for (const Peer& c : clients_)
+        if (c.fullSince >= 0) sooner(c.fullSince + kAlertStallMs);
+    for (const auto& a : announced_)
+        sooner(a.second.at + kAnnounceMs);
+    if (listenPausedUntil_ > now) sooner(listenPausedUntil_);
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);
 }
@@ -485,14 +628,29 @@ int PipeServer::Poll(long timeoutMs) {
 int PipeServer::SendAlert(const char* text, int* sent) {
     if (sent) *sent = 0;
     if (!HasClient()) return rc::NoDataChannel;
+    std::string message = text ? text : "";
     int took = 0;
     for (size_t i = 0; i < clients_.size();) {
-        // A client whose alert pipe is full or gone is no longer served.
-        if (!WriteText(clients_[i].alert.Get(), text ? text : "")) {
-            Drop(i, "its alert pipe is gone or full");
+        Peer& c = clients_[i];
+        // Alerts go out in order: at once when none wait, else behind them.
+        int written =
+            DrainAlerts(c) ? (c.alerts.empty() ? WriteAlert(c.alert.Get(), message) : 0) : -1;
+        if (written < 0) {
+            Drop(i, "its alert pipe is gone");
             continue;
         }
-        ++took;
+        if (written == 0) {
+            if (c.alertBytes + message.size() + 1 <= kAlertQueueBytes) {
+                c.alerts.push_back(message);
+                c.alertBytes += message.size() + 1;
+                written = 1;
+            } else {
+                if (c.fullSince < 0) c.fullSince = ClockNowMs();
+                log_.Note("queue full", "Server: pipe client " + std::to_string(c.pid) +
+                                            ": alert queue full, an alert is lost");
+            }
+        }
+        took += written;
         ++i;
     }
     if (sent) *sent = took;

@@ -4,8 +4,10 @@
 #include "foundation/errlogger.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,29 @@ namespace {
 
 // No O_CREAT: an open must never leave a regular file where a pipe belongs.
 const int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+
+// A write-only end whose reader has gone raises SIGPIPE: held back here, so
+// the write just fails as any other.
+ssize_t WriteQuietly(int fd, const char* text, size_t size) {
+    sigset_t pipeSignal, old, pending;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    bool wasPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    ssize_t n;
+    do {
+        n = ::write(fd, text, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EPIPE && !wasPending) {
+        int error = errno;
+        struct timespec none = {0, 0};
+        while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+        }
+        errno = error;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return n;
+}
 
 } // namespace
 
@@ -25,7 +50,8 @@ Fifo::Fifo(const char* path, int mode) : Fifo() {
 }
 
 Fifo::Fifo(const Fifo& other)
-    : Stream(), fd_(other.fd_), flags_(other.flags_), mode_(other.mode_), made_(other.made_) {
+    : Stream(), fd_(other.fd_), flags_(other.flags_), mode_(other.mode_), made_(other.made_),
+      writeEnd_(other.writeEnd_) {
     std::memcpy(path_, other.path_, sizeof path_);
     SetClosed(other.IsClosed());
 }
@@ -55,7 +81,9 @@ int Fifo::Open() {
         LogErrorText("fifo open failure", __FILE__, __LINE__, 0);
         return -1;
     }
-    int fd = ::open(path_, flags_);
+    int fd = -1;
+    if (writeEnd_) fd = ::open(path_, (flags_ & ~O_ACCMODE) | O_WRONLY);
+    if (fd < 0) fd = ::open(path_, flags_);
     if (fd < 0 && errno == ENOENT) {
         // Someone removed the pipe since it was made: make it again rather
         // than let an open create a plain file in its place.
@@ -81,15 +109,20 @@ int Fifo::Open() {
     return fd_;
 }
 
+int Fifo::TryWrite(const char* text) {
+    if (fd_ < 0 || !text) return EBADF;
+    size_t size = std::strlen(text) + 1;
+    ssize_t n = WriteQuietly(fd_, text, size);
+    if (n < 0) return errno;
+    return static_cast<size_t>(n) == size ? 0 : EIO;
+}
+
 int Fifo::Write(const char* text) {
     if (fd_ < 0 || !text) return rc::WriteFailed;
-    size_t size = std::strlen(text) + 1;
-    ssize_t n;
-    do {
-        n = ::write(fd_, text, size);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 || static_cast<size_t>(n) != size) {
-        LogErrorText("fifo write failure", __FILE__, __LINE__, n < 0 ? 1 : 0);
+    int error = TryWrite(text);
+    if (error != 0) {
+        errno = error;
+        LogErrorText("fifo write failure", __FILE__, __LINE__, error == EIO ? 0 : 1);
         return rc::WriteFailed;
     }
     return 0;

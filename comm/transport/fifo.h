@@ -24,6 +24,10 @@ public:
     // 7 when mkfifo failed otherwise (logged "mkfifo failure ").
     virtual int Create(const char* path, int mode);
     virtual int Spare() { return 1; }
+    // This end only writes: Open tries a write-only open first, so a pipe
+    // whose maker lets others write it but not read it opens too. A pipe
+    // that nobody reads yet, or that is missing, opens as any other.
+    void SetWriteEnd() { writeEnd_ = 1; }
 
     int Initialize() override { return 0; }
     // The new descriptor, or a negative number ("fifo open failure "). The
@@ -37,6 +41,9 @@ public:
     // descriptor or the write failed or was short (the pipe is non-blocking,
     // so a full pipe fails too).
     int Write(const char* text) override;
+    // The same write, not logged: 0, or the errno of the failure (EAGAIN
+    // for a full pipe, EIO for a short write, EBADF without a descriptor).
+    int TryWrite(const char* text);
     // Waits up to timeoutMs for input, then one read() of at most *length
     // bytes: 0 and *length the bytes read (not terminated); 62 time-out;
     // 11 failed wait or read, or no descriptor. *length is -1 on failure.
@@ -59,4 +66,5 @@ private:
     int mode_ = 0;
     char path_[PathSize];
     int made_ = 0;
+    int writeEnd_ = 0;
 };

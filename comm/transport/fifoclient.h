@@ -23,14 +23,22 @@ struct FifoClientChannels {
 };
 
 // Makes the temporary directory when missing, waits (five one-second waits)
-// while the server holds "./.init_fifo", then makes the pipes and fills out
-// (everything in it is replaced). 0, or 52 when the lock did not go (logged
-// "Unable to attach to Server"); 4 for a null out.
+// while the server holds "./.init_fifo", then makes the client's own pipes
+// (mode 0600, exclusively: a name someone else holds is refused and logged
+// with the way out, a private TMPDIR) and opens them, makes the server's
+// pipes when missing (this end only writes them), and fills out
+// (everything in it is replaced). 0, 52 when the lock did not go (logged
+// "Unable to attach to Server"), 7 when a pipe of the client's own could
+// not be had; 4 for a null out.
 int FifoClientAttach(FifoClientChannels* out);
 
 // Waits (five one-second waits) while the server holds "./.fifo_connect",
-// opens both channels and the listen pipes, announces the two client pipe
-// paths, waits a second and verifies the data channel, then the alert
+// opens both channels and the listen pipes, lets the server's user (the
+// owner of the listen pipes) into the client's pipes when it is another
+// user than this one or root (an ACL entry; where none can be had, logged
+// and 85), announces the two client pipe paths (each waiting up to 2500 ms
+// for room in its listen pipe, which anyone may fill), waits a second and
+// verifies the data channel, then the alert
 // channel (each greeting read within 5000 ms). When both are verified,
 // whenVerified runs (still inside the rendezvous) and its result is the
 // answer (0 without it); otherwise 85. The lock wait failing logs "Unable to

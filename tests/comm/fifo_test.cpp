@@ -6,6 +6,7 @@
 #include "tests/comm/pipe_fixture.h"
 #include "tests/support/fake_clock.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -191,6 +192,37 @@ TEST_F(FifoTest, APairWhoseReadPipeFailsStaysClosed) {
     EXPECT_LT(pair.Open(), 0);
     EXPECT_EQ(pair.IsClosed(), 1);
     EXPECT_EQ(pair.GetWriteFifo()->GetFd(), -1) << "the write pipe was not opened after the failure";
+}
+
+// A write end opens write-only while its maker reads the pipe (so a pipe
+// others may write but not read opens), as any pipe when nobody reads it
+// yet; and a write after the reader has gone fails without SIGPIPE.
+TEST_F(FifoTest, AWriteEndOpensWriteOnlyWhileItsMakerReadsAndOutlivesItsReader) {
+    ASSERT_EQ(::mkfifo(Pipe("server").c_str(), 0622), 0);
+    ASSERT_EQ(::chmod(Pipe("server").c_str(), 0622), 0);
+    int reader = ::open(Pipe("server").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    Fifo end(Pipe("server").c_str(), 0666);
+    end.SetWriteEnd();
+    ASSERT_GE(end.Open(), 0);
+    EXPECT_EQ(::fcntl(end.GetFd(), F_GETFL) & O_ACCMODE, O_WRONLY);
+    EXPECT_EQ(ModeOf(Pipe("server")) & 0777, 0622u) << "another's pipe keeps its mode";
+    ASSERT_EQ(end.Write("request"), 0);
+    char buffer[16];
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 8);
+
+    ::close(reader);
+    EXPECT_EQ(end.Write("after"), rc::WriteFailed); // this process is still here
+    sigset_t pending;
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE));
+    end.Close();
+
+    Fifo unread(Pipe("unread").c_str(), 0666);
+    unread.SetWriteEnd();
+    ASSERT_GE(unread.Open(), 0);
+    EXPECT_EQ(::fcntl(unread.GetFd(), F_GETFL) & O_ACCMODE, O_RDWR);
+    unread.Close();
 }
 
 TEST(TextOf, StopsAtTheFirstNulAndNeverPastTheLength) {

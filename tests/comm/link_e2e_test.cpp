@@ -173,17 +173,22 @@ protected:
         server_.reset();
         LinkTest::TearDown();
     }
+    // The client's surroundings, a pipe server, and the client's controller
+    // (not connected yet).
+    void StartPipes() {
+        StartClient("No");
+        server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
+        ASSERT_TRUE(server_->Ready());
+        controller_ = std::make_unique<ClientCommController>(nullptr);
+        raw_ = controller_.get();
+    }
     std::unique_ptr<ServerProcess> server_;
     std::unique_ptr<ClientCommController> controller_;
     ClientCommController* raw_ = nullptr;
 };
 
 TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
-    StartClient("No");
-    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--pipes"});
-    ASSERT_TRUE(server_->Ready());
-    controller_ = std::make_unique<ClientCommController>(nullptr);
-    raw_ = controller_.get();
+    ASSERT_NO_FATAL_FAILURE(StartPipes());
     Recorder watcher(&raw_);
     controller_->Register(kStatusFlags, &watcher);
     controller_->Register(kLastEvents, &watcher);
@@ -231,6 +236,32 @@ TEST_F(PipeLinkTest, SignOnPollingSetAlertServerLossAndReconnectWithoutLogin) {
 } // namespace
 
 namespace {
+
+// A burst of alerts larger than the client's pipe holds, sent while the
+// client's loop does not run, reaches it whole, in order, and its link stays.
+TEST_F(PipeLinkTest, ABurstOfAlertsLargerThanItsPipeReachesTheClientWholeAndTheLinkStays) {
+    ASSERT_NO_FATAL_FAILURE(StartPipes());
+    Recorder watcher(&raw_);
+    controller_->Register(kLastEvents, &watcher);
+    controller_->Register(207, &watcher);
+    ASSERT_EQ(controller_->OpenConnection(ShortHost().c_str(), 0), 0);
+
+    std::vector<std::string> burst;
+    for (int i = 0; i < 400; ++i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "burst %03d ", i);
+        burst.push_back(head + std::string(290, 'e'));
+        ASSERT_EQ(server_->Command("alert 5007 " + burst.back()), "ok") << i;
+    }
+    EXPECT_TRUE(RunUntil([&] { return watcher.Count(kLastEvents) >= 400; }, 15000))
+        << watcher.Count(kLastEvents);
+    std::vector<std::string> got;
+    for (const auto& s : watcher.seen)
+        if (s.code == kLastEvents) got.push_back(s.value);
+    EXPECT_EQ(got, burst);
+    EXPECT_EQ(watcher.Count(207, "381"), 0);
+    EXPECT_NE(controller_->GetDevice(), nullptr);
+}
 
 // Two pipe clients on one host: each is answered on its own pipes. The
 // older's answer never reaches the newer (which would put 210=0 back right

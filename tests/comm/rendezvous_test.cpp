@@ -171,9 +171,10 @@ TEST_F(RendezvousTest, WithoutAServerTheClientGivesUp85AfterItsWaitsOnTheClockSe
     EXPECT_EQ(fake.clock.NowMs() - start, 11000);
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
     EXPECT_EQ(LogLines("Client could not verify"), 0) << "a read that failed logs nothing";
-    // The client's own pipes stay after a failed handshake.
-    EXPECT_TRUE(Exists(ch.dataPath));
-    EXPECT_TRUE(Exists(ch.alertPath));
+    // The client's own pipe names go with the handshake, failed or not: a
+    // later process of this id, of any user, finds them free.
+    EXPECT_FALSE(Exists(ch.dataPath));
+    EXPECT_FALSE(Exists(ch.alertPath));
 }
 
 // A server may greet on the alert channel late, counting on the client's
@@ -304,13 +305,14 @@ TEST_F(RendezvousTest, TwoClientsGetDistinctPipesAndShareTheServerPipes) {
 
 TEST_F(RendezvousTest, TheClientRefusesALinkInPlaceOfItsOwnPipeAndAnnouncesNothing) {
     dir.Write("victim", "precious");
+    std::string own = Pipe("d_client." + std::to_string(getpid()));
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), own.c_str()), 0);
     FifoClientChannels ch;
-    ASSERT_EQ(FifoClientAttach(&ch), 0);
-    ASSERT_EQ(unlink(ch.dataPath.c_str()), 0);
-    ASSERT_EQ(symlink(dir.File("victim").c_str(), ch.dataPath.c_str()), 0);
-    ScopedFakeClock fake;
-    EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed);
+    EXPECT_EQ(FifoClientAttach(&ch), rc::OpenFailed);
     EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines("Client pipe " + own + " is taken by a file that is not this client's pipe"),
+              1);
+    EXPECT_EQ(LogLines("set TMPDIR to a directory of your own"), 1);
 
     Fifo listen(Pipe("pub_dlisten").c_str(), 0666);
     ASSERT_GE(listen.Open(), 0);

@@ -2,16 +2,18 @@
 // client's rendezvous steps, its discovery responder on 0.0.0.0 against the
 // client's broadcast, each end in its own process.
 #include "comm/discovery/binderyloop.h"
-#include "comm/transport/fifoclient.h"
-#include "comm/transport/fifonames.h"
 #include "comm/discovery/unixbinderyentry.h"
 #include "comm/discovery/unixclientbindery.h"
+#include "comm/transport/fifoclient.h"
+#include "comm/transport/fifonames.h"
 #include "foundation/clock.h"
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"
 #include "server/discoveryserver.h"
 #include "server/pipeserver.h"
+#include "server/ratedlog.h"
 #include "tests/comm/pipe_fixture.h"
+#include "tests/support/fake_clock.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -249,7 +251,8 @@ TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipe
     EXPECT_EQ(second.Replies(), Texts{});
     EXPECT_EQ(LogLines("602 announced beside another on the same request pipe"), 1);
     EXPECT_EQ(third.Replies(), Texts{});
-    EXPECT_EQ(LogLines("603 announced beside another on the same request pipe"), 1);
+    // Anyone may cause this line at will: the next like it is only counted.
+    EXPECT_EQ(LogLines("announced beside another on the same request pipe"), 1);
     // The second tries again on the pipe now named "d_fifo": its own.
     ASSERT_TRUE(Attach(second));
     ASSERT_TRUE(first.Send("from first"));
@@ -260,10 +263,12 @@ TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipe
 }
 
 // Two clients that still opened the same request pipe (one opened it before
-// the other announced): once the second answers its greeting into it,
-// nobody can tell their requests apart. No request on it is answered again;
-// the first is dropped and the second not attached (both try again).
-TEST_F(PipeClientsServerTest, AGreetingAnsweredIntoAnotherClientsRequestPipeEndsBothAndNoReplyStrays) {
+// the other announced): the second's answer to its greeting lands in the
+// first's request pipe. Nobody can tell their requests apart there; the
+// stray answer is dropped and logged, the first is served on (its reply-id
+// matching drops what it did not ask), and the second is never attached.
+TEST_F(PipeClientsServerTest,
+       AGreetingAnsweredIntoAnotherClientsRequestPipeIsDroppedAndItsOwnerServedOn) {
     MakeServer();
     HandClient first(dir.TmpPath(), 701), second(dir.TmpPath(), 702);
     ASSERT_TRUE(Attach(first));
@@ -279,12 +284,12 @@ TEST_F(PipeClientsServerTest, AGreetingAnsweredIntoAnotherClientsRequestPipeEnds
     ASSERT_TRUE(second.Send("whose?"));
     ASSERT_TRUE(first.Send("whose?"));
     Turn();
-    EXPECT_EQ(server_->ClientCount(), 0u);
-    EXPECT_EQ(first.Replies(), Texts{});
+    EXPECT_EQ(server_->ClientCount(), 1u);
+    EXPECT_EQ(first.Replies(), (Texts{"re:whose?", "re:whose?"}));
     EXPECT_EQ(second.Replies(), Texts{});
-    EXPECT_EQ(answered_, 1);
-    EXPECT_EQ(LogLines("702 answered on another client's request pipe: not attached"), 1);
-    EXPECT_EQ(LogLines("701 dropped: its request pipe is shared"), 1);
+    EXPECT_EQ(answered_, 3);
+    EXPECT_EQ(LogLines("701: a stray greeting answer on its request pipe dropped"), 1);
+    EXPECT_EQ(LogLines(" dropped: "), 0);
 }
 
 // Whatever someone wrote into "d_fifo" before a client was greeted is not
@@ -323,16 +328,30 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     EXPECT_EQ(server_->ClientCount(), 1u);
     EXPECT_EQ(LogLines("901 dropped: its pipes are gone"), 1);
 
-    std::string alert(900, 'a');
-    int result = 0, sends = 0;
-    while (result == 0 && sends < 1000) {
-        result = server_->SendAlert(alert.c_str());
-        ++sends;
+    // Alerts wait in its queue while its pipe is full; once the queue is
+    // full too they are lost, and when it stays full past its time the
+    // client is dropped.
+    {
+        ScopedFakeClock fake;
+        std::string alert(900, 'a');
+        int result = 0, sends = 0;
+        while (result == 0 && sends < 1000) {
+            result = server_->SendAlert(alert.c_str());
+            ++sends;
+        }
+        EXPECT_EQ(result, rc::WriteFailed);
+        EXPECT_GT(sends * alert.size(), PipeServer::kAlertQueueBytes);
+        EXPECT_LT(sends, 1000);
+        EXPECT_EQ(server_->SendAlert(alert.c_str()), rc::WriteFailed);
+        EXPECT_EQ(LogLines("902: alert queue full, an alert is lost"), 1);
+        fake.clock.AdvanceMs(PipeServer::kAlertStallMs - 100); // a turn moves it a few ms
+        Turn();
+        EXPECT_TRUE(server_->HasClient());
+        fake.clock.AdvanceMs(100);
+        Turn();
+        EXPECT_FALSE(server_->HasClient());
+        EXPECT_EQ(LogLines("902 dropped: its alert pipe stayed full"), 1);
     }
-    EXPECT_EQ(result, rc::WriteFailed);
-    EXPECT_LT(sends, 1000);
-    EXPECT_FALSE(server_->HasClient());
-    EXPECT_EQ(LogLines("902 dropped: its alert pipe is gone or full"), 1);
 
     // Pipes announced by a client that is no longer there: not opened, not
     // greeted, and room for a real client after it.
@@ -352,6 +371,29 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
     HandClient next(dir.TmpPath(), 905);
     ASSERT_TRUE(Attach(next));
+}
+
+// Lines anyone may cause at will: the first of a kind is written, the rest
+// counted until the period has passed, then written with their count.
+TEST_F(PipeDirTest, ARatedLogWritesTheFirstOfAKindAndThenCountsUntilItsPeriodIsOver) {
+    ScopedFakeClock fake;
+    RatedLog log;
+    for (int i = 0; i < 1000; ++i)
+        log.Note("junk", "junk line");
+    log.Note("other", "other line");
+    log.Note("junk", "junk line", 500);
+    EXPECT_EQ(LogLines("junk line"), 1);
+    EXPECT_EQ(LogLines("other line"), 1);
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs - 1);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line"), 1);
+    fake.clock.AdvanceMs(1);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line (1500 more like it since the last)"), 1);
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs);
+    log.Note("junk", "junk line");
+    EXPECT_EQ(LogLines("junk line"), 3);
+    EXPECT_EQ(LogLines("more like it"), 1);
 }
 
 class DiscoveryServerTest : public PipeDirTest {

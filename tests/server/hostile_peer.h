@@ -26,6 +26,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -254,6 +255,9 @@ struct ServerStart {
     bool captureErr = false;
     // Runs in the child just before the program; non-zero ends the child.
     std::function<int()> setup;
+    // Non-zero: the program runs as this user and group.
+    uid_t uid = 0;
+    gid_t gid = 0;
 };
 
 // The server program as a child in the product directory (also its working
@@ -280,6 +284,10 @@ public:
             dup2(out[1], STDOUT_FILENO);
             if (err[1] >= 0) dup2(err[1], STDERR_FILENO);
             if (chdir(dir.Path().c_str()) != 0) _exit(126);
+            if (start.uid != 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(start.gid, start.gid, start.gid) != 0 ||
+                 setresuid(start.uid, start.uid, start.uid) != 0))
+                _exit(123);
             if (noFiles > 0) {
                 struct rlimit limit {
                     static_cast<rlim_t>(noFiles), static_cast<rlim_t>(noFiles)

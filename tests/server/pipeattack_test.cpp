@@ -1,0 +1,646 @@
+// Local users against pelorin-server's pipes, as a second local user would
+// try them: the server, honest clients and an attacker each under a uid of
+// their own (the test runs as root and drops to them), the pipe directory
+// shared and sticky. After each attack an honest client, the real client
+// link's rendezvous, attaches within 2 s and gets only its own answer and
+// the true alerts.
+#include "comm/transport/fifoclient.h"
+#include "comm/transport/fifonames.h"
+#include "foundation/errlogger.h"
+#include "server/pipeserver.h"
+#include "tests/server/hostile_peer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace hostile;
+using fifonames::TextOf;
+
+struct User {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+bool UserOf(const char* name, User* user) {
+    const struct passwd* entry = getpwnam(name);
+    if (!entry) return false;
+    *user = {entry->pw_uid, entry->pw_gid};
+    return true;
+}
+
+bool Become(const User& who) {
+    return setgroups(0, nullptr) == 0 && setresgid(who.gid, who.gid, who.gid) == 0 &&
+           setresuid(who.uid, who.uid, who.uid) == 0;
+}
+
+// Lines between the test and a child, over one end of a socketpair.
+class Lines {
+public:
+    explicit Lines(int fd = -1) : fd_(fd) {}
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    ~Lines() { Close(); }
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
+
+    bool Send(const std::string& line) {
+        std::string text = line + "\n";
+        return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+                               static_cast<ssize_t>(text.size());
+    }
+    // The next line within timeoutMs; "" on time-out or end.
+    std::string Read(int timeoutMs) {
+        long long end = NowMs() + timeoutMs;
+        for (;;) {
+            size_t nl = in_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = in_.substr(0, nl);
+                in_.erase(0, nl + 1);
+                return line;
+            }
+            long left = static_cast<long>(end - NowMs());
+            struct pollfd p {
+                fd_, POLLIN, 0
+            };
+            if (fd_ < 0 || left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return "";
+            char buffer[4096];
+            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            in_.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+    std::string in_;
+};
+
+// A forked child running body as the user, in the working directory; it
+// talks with the test through lines. Killed if the test ends first.
+class UserChild {
+public:
+    UserChild(const std::string& cwd, const User& who, const std::function<int(Lines&)>& body) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
+        fflush(stdout);
+        fflush(stderr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            ::close(pair[0]);
+            Lines lines(pair[1]);
+            if (chdir(cwd.c_str()) != 0 || !Become(who)) _exit(120);
+            _exit(body(lines));
+        }
+        ::close(pair[1]);
+        lines_.Reset(pair[0]);
+    }
+    ~UserChild() {
+        lines_.Close();
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    UserChild(const UserChild&) = delete;
+    UserChild& operator=(const UserChild&) = delete;
+
+    Lines& Talk() { return lines_; }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    Lines lines_;
+};
+
+// The request every honest client makes, and what its answer holds.
+constexpr const char* kRequest = "026|1|vantix|0|6|0|0|207~|";
+constexpr const char* kAnswerHolds = "207~";
+
+std::vector<std::string> TextsIn(const char* buffer, int length) {
+    std::vector<std::string> texts;
+    int at = 0;
+    while (at < length) {
+        std::string text = TextOf(buffer + at, length - at);
+        texts.push_back(text);
+        at += static_cast<int>(text.size()) + 1;
+    }
+    return texts;
+}
+
+// A text as one line: its newlines (event lines end with one) as blanks.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// An honest client: the client link's rendezvous, then what the test asks.
+// Its own error log is "client.<pid>.err" in the working directory.
+//   start          attach; "attached <ms>" or "failed <result>"
+//   ask            one request; "reply <text>" for each text read, "asked"
+//   alerts <n>     "alert <text>" for each of n alerts (15 s at most), "alerts-done"
+int HonestClient(Lines& lines) {
+    ErrorLogger logger;
+    logger.Set(ErrorLogger::kLogFile, ("client." + std::to_string(getpid()) + ".err").c_str());
+    if (lines.Read(30000) != "start") return 1;
+    long long start = NowMs();
+    FifoClientChannels ch;
+    int result = FifoClientAttach(&ch);
+    if (result == 0)
+        result = FifoClientConnect(&ch, [&] {
+            lines.Send("attached " + std::to_string(NowMs() - start));
+            return 0;
+        });
+    if (result != 0) {
+        lines.Send("failed " + std::to_string(result));
+        return 2;
+    }
+    char buffer[8192];
+    for (std::string command; !(command = lines.Read(60000)).empty();) {
+        if (command == "ask") {
+            int length = sizeof buffer;
+            if (ch.data->Write(kRequest) == 0 && ch.data->Read(buffer, &length, 9000) == 0)
+                for (const std::string& text : TextsIn(buffer, length))
+                    lines.Send("reply " + OneLine(text));
+            lines.Send("asked");
+        } else if (command.rfind("alerts ", 0) == 0) {
+            int wanted = std::atoi(command.c_str() + 7), got = 0;
+            std::string pending;
+            long long end = NowMs() + 15000;
+            while (got < wanted && NowMs() < end) {
+                int length = sizeof buffer;
+                if (ch.alert->Read(buffer, &length, 500) != 0) continue;
+                pending.append(buffer, static_cast<size_t>(length));
+                for (size_t nul; (nul = pending.find('\0')) != std::string::npos; ++got) {
+                    lines.Send("alert " + OneLine(pending.substr(0, nul)));
+                    pending.erase(0, nul + 1);
+                }
+            }
+            lines.Send("alerts-done");
+        }
+    }
+    return 0;
+}
+
+// Raw pipe work of the attacker.
+int OpenPipe(const std::string& path, int flags) { return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC); }
+
+bool WriteText(int fd, const std::string& text) {
+    return fd >= 0 && ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+}
+
+// A text read from the pipe within timeoutMs; "" when none.
+std::string ReadText(int fd, int timeoutMs) {
+    struct pollfd p {
+        fd, POLLIN, 0
+    };
+    char buffer[256];
+    if (::poll(&p, 1, timeoutMs) <= 0) return "";
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    return n > 0 ? TextOf(buffer, static_cast<int>(n)) : "";
+}
+
+// The attacker's fake client: pipes it makes for anyone to use (mode 0666,
+// as clients of old made them), and the shared pipes it opened.
+struct FakeClient {
+    std::string dataPath, alertPath;
+    int data = -1, alert = -1, request = -1, answer = -1;
+
+    FakeClient(const std::string& tmp, long pid)
+        : dataPath(tmp + "/d_client." + std::to_string(pid)), alertPath(tmp + "/a_client." + std::to_string(pid)) {
+        for (auto* p : {&dataPath, &alertPath}) {
+            ::mkfifo(p->c_str(), 0600);
+            ::chmod(p->c_str(), 0666);
+        }
+        data = OpenPipe(dataPath, O_RDWR);
+        alert = OpenPipe(alertPath, O_RDWR);
+    }
+    // Opens "d_fifo" and "a_fifo" as they stand, then announces.
+    bool Announce(const std::string& tmp) {
+        for (int fd : {request, answer})
+            if (fd >= 0) ::close(fd);
+        request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
+        answer = OpenPipe(tmp + "/a_fifo", O_WRONLY);
+        int d = OpenPipe(tmp + "/pub_dlisten", O_WRONLY), a = OpenPipe(tmp + "/pub_alisten", O_WRONLY);
+        bool ok = WriteText(d, dataPath) && WriteText(a, alertPath);
+        ::close(d);
+        ::close(a);
+        return ok;
+    }
+    bool Answer() { return WriteText(request, "CLIENT_CONNECTED") && WriteText(answer, "CLIENT_CONNECTED"); }
+};
+
+class PipeAttackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bool ci = getenv("CI") && std::string(getenv("CI")) == "true";
+        bool known = UserOf("pelorn", &serverUser_) && UserOf("nobody", &honestUser_);
+        if (geteuid() != 0 || !known) {
+            if (ci) FAIL() << "needs root and the users pelorn and nobody";
+            GTEST_SKIP() << "needs root and the users pelorn and nobody";
+        }
+        // The working directory holds the rendezvous locks and every end's
+        // log; the pipe directory is shared and sticky.
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(dir.TmpPath().c_str(), 01777), 0);
+        ServerStart start;
+        start.uid = serverUser_.uid;
+        start.gid = serverUser_.gid;
+        server_ = std::make_unique<ServerChild>(dir, serverArgs_, 0, 0, start);
+        ASSERT_TRUE(server_->Ready()) << server_->FirstLine() << "\n" << server_->Log();
+    }
+
+    std::string Tmp() const { return dir.TmpPath(); }
+    std::unique_ptr<UserChild> Attacker(const std::function<int(Lines&)>& body) {
+        return std::make_unique<UserChild>(dir.Path(), attackerUser_, body);
+    }
+    std::unique_ptr<UserChild> Honest() { return std::make_unique<UserChild>(dir.Path(), honestUser_, HonestClient); }
+    std::string ClientLog(const UserChild& c) const { return dir.Read("client." + std::to_string(c.Pid()) + ".err"); }
+
+    // Starts the honest client: its attach time in ms, or -1 (failed).
+    long Attach(UserChild& honest) {
+        long long start = NowMs();
+        honest.Talk().Send("start");
+        std::string line = honest.Talk().Read(20000);
+        std::printf("[ figures  ] honest pipe client: %s (%lld ms with its start)\n", line.c_str(),
+                    NowMs() - start);
+        if (line.rfind("attached ", 0) != 0) return -1;
+        return std::atol(line.c_str() + 9);
+    }
+    // Its request gets its one answer.
+    void ExpectOwnAnswer(UserChild& honest) {
+        honest.Talk().Send("ask");
+        std::vector<std::string> replies;
+        for (std::string line; (line = honest.Talk().Read(12000)) != "asked" && !line.empty();)
+            replies.push_back(line);
+        ASSERT_EQ(replies.size(), 1u) << server_->Log();
+        EXPECT_NE(replies[0].find(kAnswerHolds), std::string::npos) << replies[0];
+    }
+    // The alerts it got for true events, one alert each, made by the
+    // server command given; each alert holds its event's text.
+    std::vector<std::string> TrueAlerts(UserChild& honest, const std::vector<std::string>& events,
+                                        const std::string& command = "event ") {
+        for (const std::string& e : events)
+            EXPECT_EQ(server_->Command(command + e), "ok") << e;
+        honest.Talk().Send("alerts " + std::to_string(events.size()));
+        std::vector<std::string> alerts;
+        for (std::string line; (line = honest.Talk().Read(20000)) != "alerts-done" && !line.empty();)
+            alerts.push_back(line);
+        return alerts;
+    }
+    // Attaches within 2 s, gets its own answer and exactly the true alert.
+    void ExpectHonestServed(UserChild& honest, const std::string& event = "true event") {
+        long ms = Attach(honest);
+        ASSERT_GE(ms, 0) << server_->Log() << ClientLog(honest);
+        EXPECT_LT(ms, 2000);
+        ExpectOwnAnswer(honest);
+        std::vector<std::string> alerts = TrueAlerts(honest, {event});
+        ASSERT_EQ(alerts.size(), 1u) << server_->Log() << ::testing::PrintToString(alerts);
+        EXPECT_NE(alerts[0].find(event), std::string::npos) << alerts[0];
+    }
+
+    TempProductDir dir;
+    std::vector<std::string> serverArgs_{"--pipes"};
+    User serverUser_, honestUser_, attackerUser_{4242, 4242};
+    std::unique_ptr<ServerChild> server_;
+};
+
+// Pipes planted under the victim's next pipe names are refused by the
+// victim with the way out; the next honest client's pipes cannot be opened
+// by the attacker while it attaches, and it sees no forged alert.
+TEST_F(PipeAttackTest, PlantedClientPipesAreRefusedAndAnHonestClientsPipesAreClosedToOthers) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        long victim = std::atol(lines.Read(20000).c_str());
+        FakeClient planted(tmp, victim);
+        lines.Send("planted");
+        long next = std::atol(lines.Read(20000).c_str());
+        std::string data = tmp + "/d_client." + std::to_string(next), alert = tmp + "/a_client." + std::to_string(next);
+        int opened = 0, denied = 0;
+        while (lines.Read(2).empty()) {
+            // A forged alert for whoever took the planted pipes.
+            WriteText(planted.alert, "021|1|vantix|0|0|0|0|210~Low Battery|");
+            for (const std::string& path : {data, alert})
+                for (int flags : {O_WRONLY, O_RDONLY, O_RDWR}) {
+                    int fd = OpenPipe(path, flags);
+                    if (fd >= 0) {
+                        ++opened;
+                        WriteText(fd, "021|1|vantix|0|0|0|0|210~Low Battery|");
+                        ::close(fd);
+                    } else if (errno == EACCES) {
+                        ++denied;
+                    }
+                }
+        }
+        lines.Send("opened " + std::to_string(opened) + " denied " + std::to_string(denied));
+        return 0;
+    });
+    auto victim = Honest();
+    attacker->Talk().Send(std::to_string(victim->Pid()));
+    ASSERT_EQ(attacker->Talk().Read(5000), "planted");
+    EXPECT_EQ(Attach(*victim), -1);
+    std::string log = ClientLog(*victim);
+    EXPECT_NE(log.find("is taken by a file that is not this client's pipe"), std::string::npos) << log;
+    EXPECT_NE(log.find("Others share the pipe directory " + Tmp() + "; set TMPDIR to a directory of your own"),
+              std::string::npos)
+        << log;
+
+    auto honest = Honest();
+    attacker->Talk().Send(std::to_string(honest->Pid()));
+    ExpectHonestServed(*honest);
+    attacker->Talk().Send("stop");
+    std::string tried = attacker->Talk().Read(5000);
+    EXPECT_EQ(tried.rfind("opened 0 denied ", 0), 0u) << tried;
+    EXPECT_GT(std::atoi(tried.c_str() + 16), 0) << "the attacker never saw the honest client's pipes";
+}
+
+// The pipe directory on a file system that keeps no ACLs (ramfs, mounted
+// here in a mount namespace of the test's own): a client cannot let the
+// server's user alone into its pipes, so it refuses the directory and says
+// so. Where no mount namespace can be made here, there is nothing to try.
+class NoAclDirectoryTest : public PipeAttackTest {
+protected:
+    void SetUp() override {
+        mounted_ = geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("ramfs", dir.TmpPath().c_str(), "ramfs", 0, nullptr) == 0;
+        if (!mounted_) GTEST_SKIP() << "no mount namespace here";
+        PipeAttackTest::SetUp();
+    }
+    void TearDown() override {
+        server_.reset();
+        if (mounted_) ::umount2(dir.TmpPath().c_str(), MNT_DETACH);
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(NoAclDirectoryTest, AClientRefusesASharedDirectoryThatCannotKeepItsPipesToItAndTheServer) {
+    auto honest = Honest();
+    EXPECT_EQ(Attach(*honest), -1);
+    std::string log = ClientLog(*honest);
+    EXPECT_NE(log.find("The pipe directory " + Tmp() +
+                       " cannot keep this client's pipes to it and the server's user"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("set TMPDIR to a directory of your own and run the server as yourself or root"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(server_->LogLines("attached"), 0) << server_->Log();
+}
+
+// A fake client announcing pid 1 with pipes it holds, again and again,
+// never answering its greeting: its handshake runs out and holds up nobody.
+TEST_F(PipeAttackTest, AFakeClientThatNeverAnswersHoldsUpNoHonestClient) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        FakeClient hog(tmp, 1);
+        bool told = false;
+        while (lines.Read(100).empty() && lines.Fd() >= 0) {
+            hog.Announce(tmp);
+            if (!told && ReadText(hog.data, 0) == "SERVER_CONNECTED") {
+                lines.Send("greeted");
+                told = true;
+            }
+        }
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(10000), "greeted") << server_->Log();
+    // Past the moment when a newcomer might still hold the pipes just given
+    // to the hog (it would not be greeted then, and try again).
+    usleep((PipeServer::kSamePipeMs + 100) * 1000);
+    auto honest = Honest();
+    ExpectHonestServed(*honest);
+}
+
+// One user's fake clients, each attached in turn, fill no more than that
+// user's share of the slots.
+TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        std::vector<std::unique_ptr<FakeClient>> fakes;
+        int attached = 0;
+        for (long pid = 900001; pid < 900001 + 16; ++pid) {
+            fakes.push_back(std::make_unique<FakeClient>(tmp, pid));
+            FakeClient& f = *fakes.back();
+            usleep((PipeServer::kSamePipeMs + 50) * 1000);
+            if (f.Announce(tmp) && ReadText(f.data, 500) == "SERVER_CONNECTED" && f.Answer())
+                ++attached;
+        }
+        lines.Send("greeted " + std::to_string(attached));
+        lines.Read(60000);
+        return 0;
+    });
+    std::string done = attacker->Talk().Read(30000);
+    ASSERT_EQ(done.rfind("greeted ", 0), 0u) << done;
+    // Its clients beyond its share are refused (one still handshaking when
+    // the next comes is refused as well).
+    EXPECT_LE(std::atoi(done.c_str() + 8), static_cast<int>(PipeServer::kMaxPerUser))
+        << server_->Log();
+    EXPECT_GE(std::atoi(done.c_str() + 8), 1) << server_->Log();
+    EXPECT_GE(server_->LogLines("that user holds 4 pipe clients already") +
+                  server_->LogLines("that user's handshake is under way"),
+              1)
+        << server_->Log();
+    auto honest = Honest();
+    ExpectHonestServed(*honest);
+}
+
+// Reading the shared pipes (to take the next client's greeting answer and
+// requests) is closed to other users.
+TEST_F(PipeAttackTest, NobodyButTheServerReadsItsPipes) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        int opened = 0;
+        long stolen = 0;
+        std::vector<int> held;
+        while (lines.Read(5).empty()) {
+            for (const char* name : {"d_fifo", "a_fifo", "pub_dlisten", "pub_alisten"})
+                for (int flags : {O_RDONLY, O_RDWR}) {
+                    int fd = OpenPipe(tmp + "/" + name, flags);
+                    if (fd >= 0) {
+                        ++opened;
+                        held.push_back(fd);
+                    }
+                }
+            char buffer[4096];
+            for (int fd : held) {
+                ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) stolen += n;
+            }
+        }
+        lines.Send("opened " + std::to_string(opened) + " stole " + std::to_string(stolen));
+        return 0;
+    });
+    auto honest = Honest();
+    ExpectHonestServed(*honest);
+    attacker->Talk().Send("stop");
+    EXPECT_EQ(attacker->Talk().Read(5000), "opened 0 stole 0");
+}
+
+// A greeting answer written into a client's request pipe by another user
+// is dropped and logged; the client is served on.
+TEST_F(PipeAttackTest, AForgedAnswerInAClientsRequestPipeCutsNothing) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        int request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
+        lines.Send(request >= 0 ? "holding" : "no pipe");
+        if (lines.Read(20000) != "write") return 1;
+        lines.Send(WriteText(request, "CLIENT_CONNECTED") ? "written" : "not written");
+        lines.Read(60000);
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(5000), "holding");
+    auto honest = Honest();
+    long ms = Attach(*honest);
+    ASSERT_GE(ms, 0) << server_->Log();
+    EXPECT_LT(ms, 2000);
+    attacker->Talk().Send("write");
+    ASSERT_EQ(attacker->Talk().Read(5000), "written");
+    ExpectOwnAnswer(*honest);
+    std::vector<std::string> alerts = TrueAlerts(*honest, {"after the forged answer"});
+    ASSERT_EQ(alerts.size(), 1u) << server_->Log();
+    EXPECT_EQ(server_->LogLines("a stray greeting answer on its request pipe dropped"), 1) << server_->Log();
+    EXPECT_EQ(server_->LogLines(" dropped: "), 0) << server_->Log();
+}
+
+// Files planted where the server once made its next request pipe, and
+// beside its pipes, block no handshake.
+TEST_F(PipeAttackTest, FilesPlantedInThePipeDirectoryBlockNoHandshake) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        bool ok = true;
+        for (const char* name : {"d_fifo.next", "a_fifo.next", "d_fifo.0", "a_fifo.1"}) {
+            int fd = ::open((tmp + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            ok = ok && fd >= 0;
+            ::close(fd);
+        }
+        lines.Send(ok ? "planted" : "not planted");
+        lines.Read(60000);
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(5000), "planted");
+    auto first = Honest();
+    ExpectHonestServed(*first, "first");
+    auto second = Honest();
+    ExpectHonestServed(*second, "second");
+}
+
+// The server with its TCP front end too, where a network namespace of its
+// own can be made here (as root: the namespace runner maps one uid only).
+// Without one the pipes are tried alone.
+class PipeFloodTest : public PipeAttackTest {
+protected:
+    void SetUp() override {
+        tcp_ =
+            geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && std::system("ip link set lo up") == 0;
+        if (tcp_)
+            serverArgs_.push_back("--tcp");
+        else
+            std::printf(
+                "[ note     ] no network namespace here: the flood meets the pipes alone\n");
+        PipeAttackTest::SetUp();
+    }
+    bool tcp_ = false;
+};
+
+// Texts flooding the listen pipe (short ones as fast as they go, and long
+// ones that keep it full) cost the server little, leave a bounded trace in
+// its log, and hold up neither an honest pipe client nor TCP.
+TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient) {
+    std::unique_ptr<RawClient> tcp;
+    if (tcp_) {
+        tcp = std::make_unique<RawClient>("127.0.0.1", kDataPort);
+        ASSERT_EQ(HonestLogin(*tcp, HashOf(kPassword, kSalt)), Verdict::Granted);
+    }
+    std::string tmp = Tmp();
+    auto flood = [tmp](const std::string& junk) {
+        return [tmp, junk](Lines& lines) {
+            int fd = OpenPipe(tmp + "/pub_dlisten", O_WRONLY);
+            long sent = 0;
+            long long end = NowMs() + 4000;
+            while (NowMs() < end) {
+                if (WriteText(fd, junk)) {
+                    ++sent;
+                } else {
+                    struct pollfd p {
+                        fd, POLLOUT, 0
+                    };
+                    ::poll(&p, 1, 10);
+                }
+            }
+            lines.Send("sent " + std::to_string(sent));
+            lines.Read(60000);
+            return 0;
+        };
+    };
+    auto attacker = Attacker(flood("x"));
+    auto filler = Attacker(flood(std::string(4000, 'x')));
+    auto cpu = [&] {
+        std::ifstream in("/proc/" + std::to_string(server_->Pid()) + "/stat");
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && in >> field; ++i)
+            if (i == 14 || i == 15) ticks += std::atol(field.c_str());
+        return ticks;
+    };
+    long before = cpu();
+    usleep(500000); // the flood is under way
+    long long slowest = 0;
+    for (int i = 0; tcp && i < 10; ++i) {
+        long long start = NowMs();
+        EXPECT_NE(GetLinkState(*tcp).find("207~"), std::string::npos);
+        slowest = std::max(slowest, NowMs() - start);
+    }
+    if (tcp)
+        std::printf("[ figures  ] TCP request under the flood: slowest of 10 answered in %lld ms\n",
+                    slowest);
+    auto honest = Honest();
+    ExpectHonestServed(*honest);
+    std::string sent = attacker->Talk().Read(10000), filled = filler->Talk().Read(10000);
+    double seconds = static_cast<double>(cpu() - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::printf("[ figures  ] flood of 4 s (%s short and %s long texts): server CPU %.2f s\n",
+                sent.c_str() + 5, filled.c_str() + 5, seconds);
+    EXPECT_GT(std::atol(sent.c_str() + 5), 10000) << sent;
+    EXPECT_EQ(server_->LogLines("refused client pipe paths"), 1);
+    EXPECT_LT(server_->Log().size(), 4096u);
+}
+
+// A burst of alerts larger than a pipe holds, to a client that reads them
+// only afterwards, reaches it whole.
+TEST_F(PipeAttackTest, ABurstOfAlertsReachesAPipeClientWhole) {
+    auto honest = Honest();
+    long ms = Attach(*honest);
+    ASSERT_GE(ms, 0) << server_->Log();
+    std::vector<std::string> events;
+    for (int i = 0; i < 400; ++i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "burst %03d ", i);
+        events.push_back(head + std::string(290, 'e'));
+    }
+    long long start = NowMs();
+    // Each an alert of the last events' text, as an event's alert is.
+    std::vector<std::string> alerts = TrueAlerts(*honest, events, "alert 5007 ");
+    std::printf("[ figures  ] 400 alerts of about 330 bytes sent and read in %lld ms\n", NowMs() - start);
+    ASSERT_EQ(alerts.size(), events.size()) << server_->Log();
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_NE(alerts[i].find(events[i]), std::string::npos) << i;
+    EXPECT_EQ(server_->LogLines(" dropped: "), 0) << server_->Log();
+    ExpectOwnAnswer(*honest);
+}
+
+} // namespace
