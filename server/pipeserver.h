@@ -30,7 +30,7 @@
 // whose queue stays full too long, or whose pipes are gone, is dropped.
 #pragma once
 
-#include "server/ratedlog.h"
+#include "foundation/ratedlog.h"
 
 #include <deque>
 #include <functional>

@@ -8,8 +8,7 @@
 #include <string>
 
 AlertLoop::AlertLoop(BaseClientCommDevice* device)
-    : device_(device), framed_(device ? device->AlertsFramed() : 0), buffer_(framed_ == 0),
-      dropped_("Alert dropped: not a GCIP message") {
+    : device_(device), framed_(device ? device->AlertsFramed() : 0), buffer_(framed_ == 0) {
     if (device_) channel_ = device_->ReleaseAlertChannel();
     if (channel_ && channel_->IsClosed()) channel_->Open();
     if (device_) device_->StartHook();
@@ -77,7 +76,7 @@ int AlertLoop::Dispatch(const char* text, int length) {
         // A frame in step that does not decode is dropped: the stream after
         // it is sound, and the link with it.
         if (take == MessageBuffer::Unreadable || device_->DispatchReply(message.c_str()) != 0) {
-            dropped_.Occurred();
+            dropped_.Note("alert", "Alert dropped: not a GCIP message");
             continue;
         }
         ++count;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "comm/link/msgbuffer.h"
-#include "foundation/ratelog.h"
+#include "foundation/ratedlog.h"
 #include "foundation/threadable.h"
 
 #include <memory>
@@ -50,5 +50,5 @@ private:
     std::unique_ptr<Stream> channel_;
     int framed_;
     MessageBuffer buffer_;
-    RateLimitedLog dropped_;
+    RatedLog dropped_;
 };

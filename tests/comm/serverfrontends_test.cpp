@@ -11,7 +11,7 @@
 #include "foundation/procmgr.h"
 #include "server/discoveryserver.h"
 #include "server/pipeserver.h"
-#include "server/ratedlog.h"
+#include "foundation/ratedlog.h"
 #include "tests/comm/pipe_fixture.h"
 #include "tests/support/fake_clock.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/eventlog.h"
 #include "foundation/globals.h"
 #include "foundation/logfile.h"
-#include "foundation/ratelog.h"
+#include "foundation/ratedlog.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
@@ -54,8 +54,9 @@ TEST_F(LogsTest, LogErrorWritesTimeTextAndWithFlag1TheSystemError) {
     errno = EACCES;
     EXPECT_EQ(logger.LogError("flag two", "gcip", 12, 2), 0);
     std::string stamp = stampOf(1234567890);
-    EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + stamp + " open failed\n" + stamp +
-                                           " open failed " + strerror(ENOENT) + "\n" + stamp + " flag two\n");
+    EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + stamp + " open failed\n" +
+                                           stamp + " open failed " + strerror(ENOENT) + "\n" +
+                                           stamp + " flag two\n");
 }
 
 // A log that cannot be written is reported where asked: once when its lines
@@ -110,7 +111,8 @@ TEST_F(LogsTest, LogErrorLinesAreBoundedTo511Characters) {
 TEST_F(LogsTest, TheErrorLogRollsUnderItsHeader) {
     Config("[ErrorLogging]\n ErrorLogMaxSize = 300\n ErrorLogRollPercentage = 50\n");
     ErrorLogger logger;
-    for (int i = 0; i < 40; ++i) logger.LogError(("message " + std::to_string(i)).c_str(), "x", i, 0);
+    for (int i = 0; i < 40; ++i)
+        logger.LogError(("message " + std::to_string(i)).c_str(), "x", i, 0);
     std::string log = dir.Read("pelorin.err");
     EXPECT_LE(log.size(), 300u);
     EXPECT_EQ(log.compare(0, strlen(kErrHeader), kErrHeader), 0);
@@ -120,24 +122,23 @@ TEST_F(LogsTest, TheErrorLogRollsUnderItsHeader) {
 }
 
 // Something a peer can cause at will: its first time is logged at once, a
-// flood after it only as one line with its count per interval.
-TEST_F(LogsTest, ARateLimitedLineIsWrittenOnceThenWithItsCountPerInterval) {
+// flood after it only as one line with its count per period.
+TEST_F(LogsTest, ARatedLineIsWrittenOnceThenWithItsCountPerPeriod) {
     Config("[ErrorLogging]\n");
     ScopedFakeClock clock(1234567890);
     ErrorLogger logger;
-    RateLimitedLog dropped("dropped", 60);
+    RatedLog log;
     for (int i = 0; i < 1000; ++i)
-        dropped.Occurred();
-    EXPECT_EQ(dropped.Pending(), 999);
-    clock.clock.Advance(59);
-    dropped.Occurred();
-    clock.clock.Advance(1);
-    dropped.Occurred();
-    EXPECT_EQ(dropped.Pending(), 0);
-    dropped.Occurred();
-    std::string first = stampOf(1234567890), later = stampOf(1234567890 + 60);
+        log.Note("drop", "dropped");
+    clock.clock.AdvanceMs(RatedLog::kPeriodMs - 1);
+    log.Note("drop", "dropped");
+    clock.clock.AdvanceMs(1);
+    log.Note("drop", "dropped");
+    log.Note("drop", "dropped");
+    std::string first = stampOf(1234567890),
+                later = stampOf(1234567890 + RatedLog::kPeriodMs / 1000);
     EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + first + " dropped\n" +
-                                           later + " dropped (1001 times)\n");
+                                           later + " dropped (1000 more like it since the last)\n");
 }
 
 TEST_F(LogsTest, TheDestructorClearsTheGlobalAndLogErrorTextChecksIt) {
@@ -178,7 +179,8 @@ TEST_F(LogsTest, ErrorLoggerSetAndGet) {
 }
 
 TEST_F(LogsTest, LogNamesFromTheConfiguration) {
-    Config("[ErrorLogging]\n ErrorLogName = " + dir.File("custom.err") + "\n[EventLogging]\n EventLogName = rel.log\n");
+    Config("[ErrorLogging]\n ErrorLogName = " + dir.File("custom.err") +
+           "\n[EventLogging]\n EventLogName = rel.log\n");
     LocalErrorLog err;
     EXPECT_EQ(std::string(err.GetName()), dir.File("custom.err"));
     LocalEventLog ev;
@@ -207,8 +209,9 @@ TEST_F(LogsTest, EventAndDataLogsAreCappedAndTheCapWrittenBack) {
     EXPECT_EQ(ev.GetLogFile()->GetMaxSize(), 750000);
     LocalDataLog data;
     EXPECT_EQ(data.GetMaxSize(), 750000);
-    EXPECT_EQ(dir.Read("pelorin.ini"), "[ErrorLogging]\n ErrorLogMaxSize = 900000\n[ EventLogging ]\n"
-                                       " EventLogMaxSize = 750000\n[ DataLogging ]\n DataLogMaxSize = 750000\n");
+    EXPECT_EQ(dir.Read("pelorin.ini"),
+              "[ErrorLogging]\n ErrorLogMaxSize = 900000\n[ EventLogging ]\n"
+              " EventLogMaxSize = 750000\n[ DataLogging ]\n DataLogMaxSize = 750000\n");
     // With path and size given there is no cap.
     LocalEventLog given(dir.File("e.log").c_str(), 900000);
     EXPECT_EQ(given.GetLogFile()->GetMaxSize(), 900000);
@@ -232,16 +235,18 @@ TEST_F(LogsTest, WhatTheLogsPersist) {
     LocalErrorLog err;
     EXPECT_EQ(err.SetName(dir.File("e2.err").c_str()), 0);
     EXPECT_EQ(err.SetName(nullptr), rc::NullName);
-    EXPECT_EQ(dir.Read("pelorin.ini"), "[Ups]\n[ EventLogging ]\n EventLogMaxSize = 1000\n EventLogName = " +
-                                           dir.File("ev2.log") + "\n[ DataLogging ]\n DataLogName = " +
-                                           dir.File("d2.dat") + "\n");
+    EXPECT_EQ(
+        dir.Read("pelorin.ini"),
+        "[Ups]\n[ EventLogging ]\n EventLogMaxSize = 1000\n EventLogName = " + dir.File("ev2.log") +
+            "\n[ DataLogging ]\n DataLogName = " + dir.File("d2.dat") + "\n");
 }
 
 TEST_F(LogsTest, TheEventLogHeaderAndPaging) {
     Config("[Ups]\n");
     LocalEventLog ev;
     ASSERT_EQ(ev.AppendRecord("1      01/02/03 10:00:00 Power failed"), 0);
-    EXPECT_EQ(dir.Read("pelorin.log"), "Id     Date     Time     Event\n\n1      01/02/03 10:00:00 Power failed\n");
+    EXPECT_EQ(dir.Read("pelorin.log"),
+              "Id     Date     Time     Event\n\n1      01/02/03 10:00:00 Power failed\n");
     ASSERT_EQ(ev.LoadRecords(), 0);
     char out[DelimitedFile::kPageSize];
     ev.GetRecords(2, out, sizeof out);
@@ -279,7 +284,9 @@ TEST_F(LogsTest, ShortHostNameFailureIsLoggedWithTheSystemError) {
     EXPECT_EQ(GetShortHostName(tiny, sizeof tiny), rc::BadReply);
     EXPECT_EQ(tiny[0], '\0');
     std::string log = dir.Read("pelorin.err");
-    EXPECT_NE(log.find(std::string("gethostname failure:  ") + strerror(ENAMETOOLONG)), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("gethostname failure:  ") + strerror(ENAMETOOLONG)),
+              std::string::npos)
+        << log;
     EXPECT_EQ(GetShortHostName(nullptr, 10), rc::BadReply);
 }
 

@@ -1,4 +1,4 @@
-#include "server/ratedlog.h"
+#include "foundation/ratedlog.h"
 
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
