@@ -142,15 +142,7 @@ int XVTEventActionsDialog::Set(int code, const char* value) {
     TransactionGroup* group = GetPending();
     if (!group) return rc::NullArgument;
     TransactionItem* item = nullptr;
-    Attribute* attribute = FindPending(code, &item);
-    if (attribute) {
-        attribute->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    if (item && item->GetCode() == code) {
-        item->SetValue(value);
-        return rc::Ok;
-    }
+    if (SetPending(code, value, &item)) return rc::Ok;
     if (!IsPerEvent(code)) {
         auto* added = new TransactionItem(txkind::Set, code, value);
         int result = group->AddItem(added);

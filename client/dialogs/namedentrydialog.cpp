@@ -77,15 +77,7 @@ int XVTNamedEntryDialog::Set(int code, const char* value) {
         return rc::Ok;
     }
     TransactionItem* item = nullptr;
-    Attribute* attribute = FindPending(code, &item);
-    if (attribute) {
-        attribute->SetValue(value ? value : "");
-        return rc::Ok;
-    }
-    if (item && item->GetCode() == code) {
-        item->SetValue(value);
-        return rc::Ok;
-    }
+    if (SetPending(code, value, &item)) return rc::Ok;
     if (IsPerEntry(code)) {
         // Never a pending item for an entry nobody selected.
         if (!Selected(name)) return rc::NullArgument;

@@ -44,6 +44,21 @@ Attribute* XVTListBasedDialog::FindPending(int code, TransactionItem** itemOut) 
     return nullptr;
 }
 
+bool XVTListBasedDialog::SetPending(int code, const char* value, TransactionItem** itemOut) {
+    TransactionItem* item = nullptr;
+    Attribute* attribute = FindPending(code, &item);
+    if (itemOut) *itemOut = item;
+    if (attribute) {
+        attribute->SetValue(value ? value : "");
+        return true;
+    }
+    if (item && item->GetCode() == code) {
+        item->SetValue(value);
+        return true;
+    }
+    return false;
+}
+
 int XVTListBasedDialog::LoadValues() {
     if (!pending_) return XVTDialog::LoadValues();
     for (XVTControl* c = FirstControl(); c; c = NextControl()) {

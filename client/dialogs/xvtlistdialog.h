@@ -29,6 +29,10 @@ public:
     // matching item (null when the item is the code's own); the item goes
     // into *itemOut when asked.
     virtual Attribute* FindPending(int code, TransactionItem** itemOut);
+    // Puts the value where the pending group already holds the code (its
+    // attribute, or the item that is the code's own): true when it did. The
+    // matching item, if any, goes into *itemOut either way.
+    bool SetPending(int code, const char* value, TransactionItem** itemOut);
 
     TransactionGroup* GetPending() const { return pending_; }
     XVTListBasedDialog* GetParent() const { return parent_; }
