@@ -194,7 +194,7 @@ TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
     });
     Watch({kStatusFlags, kLineVoltage, kServerTime, 207});
     ASSERT_EQ(Connect(), 0);
-    controller_->StartPolling();
+    StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "t4") > 0; }, 20000));
     EXPECT_EQ(watcher_.Count(kStatusFlags, ""), 0) << "an unanswered status was published";
     std::vector<std::string> flags = ValuesOf(watcher_, kStatusFlags);
