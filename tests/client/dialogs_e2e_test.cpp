@@ -184,6 +184,8 @@ TEST_F(DialogsE2E, WithTheServerSilentUpsCharacteristicsShowsNoValueItDidNotGet)
         // The UPS's menu items follow the link state, which may come later.
         ASSERT_TRUE(WaitFor([] { return kitdrv::MenuEnabled(Main(), 1045); }, 10000));
         ASSERT_EQ(server_->Command("mute"), "ok");
+        // The dialog's load meets the silence, whatever the wait's length.
+        ShortReplyWait wait(2000);
         size_t boxesBefore = kitdrv::Boxes().size();
         size_t traced = Trace().size();
         opened = FromMenu(1045, res::UpsChar, [&](WINDOW dlg) {
