@@ -1,12 +1,11 @@
 #include "foundation/logfile.h"
 
-#include "foundation/tempfile.h"
+#include "foundation/replacefile.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 LogFile::LogFile(const char* path, const char* mode, char delimiter, const char* header, long maxSize,
                  int rollPercentage)
@@ -40,22 +39,17 @@ void LogFile::Roll() {
 
     FILE* log = Open("r");
     if (!log) return;
-    std::string tmpName;
-    FILE* tmp = CreateQorTempFile(tmpName);
-    if (!tmp) {
+    // The cut copy is made beside the log, never in the shared temporary
+    // directory, and replaces it in one step; a failed write leaves the log
+    // as it was, to be rolled by the next append.
+    FileReplacement cut(GetName(), FileReplacement::Links::WriteThrough);
+    if (!cut.Stream()) {
         Close();
         return;
     }
-    int result = CopyToStream(tmp, offset, header_);
+    int result = CopyToStream(cut.Stream(), offset, header_);
     struct stat st;
-    if (fstat(fileno(log), &st) == 0) fchmod(fileno(tmp), st.st_mode & 07777);
-    int finish = FinishStream(tmp);
+    mode_t mode = fstat(fileno(log), &st) == 0 ? (st.st_mode & 07777) : 0600;
     Close();
-    if (result == rc::Ok && finish == rc::Ok) {
-        // The cut copy replaces the log in one step; a failed move leaves the
-        // log as it was, to be rolled by the next append.
-        File cut(tmpName.c_str(), nullptr);
-        if (cut.MoveTo(GetName()) == rc::Ok) return;
-    }
-    unlink(tmpName.c_str());
+    if (result == rc::Ok) cut.Commit(mode);
 }

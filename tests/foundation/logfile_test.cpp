@@ -76,6 +76,27 @@ TEST_F(LogFileTest, TheRollKeepsTheModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 0);
 }
 
+// A log reached through a link (a log kept on another disk) stays reached
+// through it after the roll, and the roll leaves nothing beside either name.
+TEST_F(LogFileTest, ALinkedLogIsRolledThroughItsLinkAndLeavesNothingBehind) {
+    ASSERT_EQ(mkdir(dir.File("real").c_str(), 0700), 0);
+    dir.Write("real/m.log", std::string(99, 'x') + "\n");
+    ASSERT_EQ(symlink(dir.File("real/m.log").c_str(), dir.File("m.log").c_str()), 0);
+    LogFile log(dir.File("m.log").c_str(), "a", '\n', "H\n", 100, 50);
+    ASSERT_EQ(log.AppendRecord("y"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("m.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.Read("real/m.log"), "H\ny\n");
+    for (const std::string& where : {dir.File("real"), dir.Path()}) {
+        DIR* d = opendir(where.c_str());
+        ASSERT_NE(d, nullptr);
+        while (dirent* e = readdir(d))
+            EXPECT_EQ(std::string(e->d_name).find(".new-"), std::string::npos) << e->d_name;
+        closedir(d);
+    }
+}
+
 TEST_F(LogFileTest, KeepBytesIsComputedWithoutOverflowAndClamped) {
     const struct {
         long max;
