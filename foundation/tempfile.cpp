@@ -1,20 +1,12 @@
 #include "foundation/tempfile.h"
 
 #include "foundation/cdefine.h"
-#include "foundation/utils.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
-
-std::string PrepareTempDirectory() {
-    char dir[4096];
-    if (GetPelornTmpDirectory(dir, sizeof dir) != 0) return "";
-    if (dir[0] && !DirectoryExists(dir)) MakeDirectory(dir, 0744);
-    return dir;
-}
 
 FILE* CreateTempFile(const std::string& dir, const char* prefix, std::string& nameOut) {
     std::string templ = (dir.empty() ? std::string(".") : dir) + "/" + prefix + "XXXXXX";
@@ -30,14 +22,6 @@ FILE* CreateTempFile(const std::string& dir, const char* prefix, std::string& na
     }
     nameOut = buf.data();
     return f;
-}
-
-FILE* CreateQorTempFile(std::string& nameOut) {
-    std::string dir = PrepareTempDirectory();
-    if (!dir.empty())
-        if (FILE* f = CreateTempFile(dir, "qor", nameOut)) return f;
-    // As tempnam() does when the directory cannot be used.
-    return CreateTempFile(P_tmpdir, "qor", nameOut);
 }
 
 int CopyStream(FILE* in, FILE* out) {
