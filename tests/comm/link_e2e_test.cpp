@@ -504,7 +504,8 @@ TEST_F(PipeClientsTest, ThreeClientsStartingTogetherAreAllServedEachWithItsOwnAn
 // pipes); both are dropped and the one that stays is served throughout.
 TEST_F(PipeClientsTest, AClientLeavingOrVanishingIsDroppedAndDisturbsNoOther) {
     StartServer();
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(Hello(Spawn(kAsks[i], 4000)), 'c');
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Hello(Spawn(kAsks[i], 4000)), 'c');
     Client& stays = clients_[0];
     Client& leaves = clients_[1];
     Client& vanishes = clients_[2];
@@ -515,8 +516,11 @@ TEST_F(PipeClientsTest, AClientLeavingOrVanishingIsDroppedAndDisturbsNoOther) {
     EXPECT_EQ(Reap(leaves), kServed);
     ClockSleepMs(500);
     Reap(vanishes, SIGKILL);
-    for (int i = 0; i < 100 && ServerLogLines("dropped: its pipes are gone") < 2; ++i) ClockSleepMs(50);
-    EXPECT_EQ(ServerLogLines("dropped: its pipes are gone"), 2)
+    // A client killed while it is answered may be found gone at one of its
+    // pipes before the server sees them all closed: dropped either way.
+    for (int i = 0; i < 100 && ServerLogLines("dropped: its") < 2; ++i)
+        ClockSleepMs(50);
+    EXPECT_EQ(ServerLogLines("dropped: its"), 2)
         << ReadWholeFile(dir.File("pelorin.err"));
     // The alert goes to the one client left.
     EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");
