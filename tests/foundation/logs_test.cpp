@@ -141,6 +141,36 @@ TEST_F(LogsTest, ARatedLineIsWrittenOnceThenWithItsCountPerPeriod) {
                                            later + " dropped (1000 more like it since the last)\n");
 }
 
+// Keyed by sender too: an attacker's flood of a kind never hides the same
+// kind from another sender, and a flood of new senders cannot grow the log's
+// memory or its lines past the bound.
+TEST_F(LogsTest, ARatedLineIsKeyedBySenderAndTheSendersAreBounded) {
+    Config("[ErrorLogging]\n");
+    ScopedFakeClock clock(1234567890);
+    ErrorLogger logger;
+    RatedLog log;
+    for (int i = 0; i < 100; ++i)
+        log.Note("stray", "uid 1001", "stray from 1001");
+    log.Note("stray", "uid 1002", "stray from 1002");
+    std::string text = dir.Read("pelorin.err");
+    EXPECT_NE(text.find("stray from 1001\n"), std::string::npos);
+    EXPECT_NE(text.find("stray from 1002\n"), std::string::npos);
+
+    for (int i = 0; i < 5000; ++i)
+        log.Note("junk", "10.0.0." + std::to_string(i), "junk from " + std::to_string(i));
+    text = dir.Read("pelorin.err");
+    size_t lines = 0;
+    for (char c : text) lines += c == '\n';
+    EXPECT_LE(lines, RatedLog::kMaxKeys + 8);  // the header, the two strays, one shared line
+    // Once the period is over the quiet senders are let go and what they
+    // held is still written.
+    clock.clock.AdvanceMs(RatedLog::kPeriodMs);
+    log.Note("junk", "10.0.1.1", "junk again");
+    text = dir.Read("pelorin.err");
+    EXPECT_NE(text.find("more like it since the last)"), std::string::npos);
+    EXPECT_NE(text.find("junk again\n"), std::string::npos);
+}
+
 TEST_F(LogsTest, TheDestructorClearsTheGlobalAndLogErrorTextChecksIt) {
     Config("[ErrorLogging]\n");
     {
