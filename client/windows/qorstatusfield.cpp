@@ -5,7 +5,6 @@
 #include "foundation/utils.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -93,45 +92,79 @@ void QorStatusField::Show(const char* text, int colour) {
     SetValueText(text);
 }
 
+bool QorStatusField::LinkText(int state, const char** text, int* colour) {
+    switch (state) {
+    case linkstate::UpsLost:
+    case linkstate::UpsLostToo:
+        *text = "No Comm";
+        *colour = qorcolor::Error;
+        return true;
+    case linkstate::ServerLost:
+        *text = "No Server";
+        *colour = qorcolor::Error;
+        return true;
+    case linkstate::PortReset:
+        *text = "Resetting Port";
+        *colour = qorcolor::Warning;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QorStatusField::ShowFlags() {
+    int flags = 0;
+    // Without flags there is no status to show, least of all "On Line".
+    if (!ReadFlags(status_, &flags)) {
+        Show("", kPlain);
+        return;
+    }
+    int colour = kPlain;
+    const char* text = FlagsText(static_cast<unsigned long>(flags), &colour);
+    Show(text, colour);
+}
+
 int QorStatusField::Update(Event* event) {
     if (!event)
         return rc::Ok;
     const char* v = EventText(event);
     switch (event->GetCode()) {
-    case 210: {
+    case 210:
+        // Kept for when the link comes back; shown only while it is up.
         CopyString(status_, sizeof status_, v);
-        int flags = 0;
-        // Without flags there is no status to show, least of all "On Line".
-        if (!ReadFlags(status_, &flags)) {
-            Show("", kPlain);
-            break;
-        }
+        if (link_ == linkstate::Connected)
+            ShowFlags();
+        break;
+    case 207: {
+        int state = 0;
+        const char* text = nullptr;
         int colour = kPlain;
-        const char* text = FlagsText(static_cast<unsigned long>(flags), &colour);
-        Show(text, colour);
+        // A value that is no link state tells nothing about the link.
+        if (!ReadFlags(v, &state))
+            break;
+        if (state == linkstate::Connected) {
+            link_ = state;
+            ShowFlags();
+        } else if (LinkText(state, &text, &colour)) {
+            link_ = state;
+            // A lost server's flags are no more: a new link brings its own.
+            if (state == linkstate::ServerLost)
+                status_[0] = '\0';
+            Show(text, colour);
+        }
         break;
     }
-    case 207:
-        switch (atoi(v)) {
-        case linkstate::UpsLost:
-        case linkstate::UpsLostToo:
-            Show("No Comm", qorcolor::Error);
-            break;
-        case linkstate::ServerLost:
-            Show("No Server", qorcolor::Error);
-            break;
-        case linkstate::PortReset:
-            Show("Resetting Port", qorcolor::Warning);
-            break;
-        default:
-            Show("On Line", kPlain);
-            break;
-        }
-        break;
     case 7008: {
         char buf[32] = "";
-        if (Get(207, buf, sizeof buf) != rc::Ok || atoi(buf) != linkstate::Connected)
+        int state = 0;
+        if (Get(207, buf, sizeof buf) == rc::Ok && ReadFlags(buf, &state) &&
+            state == linkstate::Connected) {
+            link_ = state;
+            ShowFlags();
+        } else {
+            link_ = linkstate::UpsLost;
             Show("No Comm", qorcolor::Error);
+        }
         break;
     }
     default:

@@ -1,5 +1,7 @@
 // The UPS status line: the status flags (code 210) and the link state (207)
-// as text on an alarm, warning or plain background.
+// as text on an alarm, warning or plain background. While the link is not
+// up the line names the link's state, whatever flags come with it or after
+// it: the flags of a UPS nobody can reach are no status.
 #pragma once
 
 #include "client/windows/qorfieldwindow.h"
@@ -20,6 +22,13 @@ public:
 
 private:
     void Show(const char* text, int colour);
+    // The text of a link state that is not 302; false for a value that is
+    // no link state.
+    static bool LinkText(int state, const char** text, int* colour);
+    // What the last flags say, now that the link is up.
+    void ShowFlags();
 
     char status_[64] = "";
+    // The last link state heard; flags are shown only while it is 302.
+    int link_ = 381;
 };

@@ -83,7 +83,10 @@ TEST(StatusField, FlagsAndLinkStatesGiveTextAndBackground) {
         {210, " 1", "", kPlain},              {210, "99999999999", "", kPlain},
         {207, "301", "No Comm", 13},          {207, "337", "No Comm", 13},
         {207, "381", "No Server", 13},        {207, "383", "Resetting Port", 14},
-        {207, "302", "On Line", kPlain},      {207, "999", "On Line", kPlain},
+        // 302 shows the flags again; a value that is no link state changes
+        // nothing.
+        {207, "302", "On Battery", 14},       {207, "999", "On Battery", 14},
+        {207, "junk", "On Battery", 14},
     };
     RunApp([&] {
         HostWindow host;
@@ -93,17 +96,53 @@ TEST(StatusField, FlagsAndLinkStatesGiveTextAndBackground) {
         EXPECT_EQ(f->GetValueBackColor(), Color(13));
         EXPECT_EQ(host.Subscribers(7008), 1);
         for (auto& c : cases) {
+            host.Publish(207, "302");
             host.Publish(210, "1");   // something else first
             host.Publish(c.code, c.value);
             EXPECT_STREQ(f->GetValueText(), c.text) << c.code << "=" << c.value;
             EXPECT_EQ(f->GetValueBackColor(), Back(host, c.colour)) << c.code << "=" << c.value;
             EXPECT_EQ(f->GetValueTextColor(), Color(5));
         }
-        // 302 shows "On Line" whatever the flags said before.
-        host.Publish(210, "3");
-        host.Publish(207, "302");
-        EXPECT_STREQ(f->GetValueText(), "On Line");
-        EXPECT_EQ(f->GetValueBackColor(), host.GetBackColor());
+    });
+}
+
+// The status alert of a UPS link that is lost carries the link state and
+// then the flags the server still holds: "On Line" under blank values. The
+// state stands until 302 comes; then the last flags show.
+TEST(StatusField, ALostLinkIsShownWhateverFlagsComeWithItOrAfterIt) {
+    struct Case {
+        const char* state;
+        const char* text;
+        int colour;
+    } cases[] = {
+        {"301", "No Comm", 13},
+        {"337", "No Comm", 13},
+        {"381", "No Server", 13},
+        {"383", "Resetting Port", 14},
+    };
+    RunApp([&] {
+        HostWindow host;
+        host.Open();
+        auto* f = Make<QorStatusField>(host);
+        for (auto& c : cases) {
+            host.Publish(207, "302");
+            host.Publish(210, "1");
+            ASSERT_STREQ(f->GetValueText(), "On Battery") << c.state;
+            host.Publish(207, c.state);
+            for (const char* flags : {"0", "1", "3", "junk", "0"}) {
+                host.Publish(210, flags);
+                EXPECT_STREQ(f->GetValueText(), c.text) << c.state << " then " << flags;
+                EXPECT_EQ(f->GetValueBackColor(), Back(host, c.colour)) << c.state << " then " << flags;
+            }
+            // Junk where a link state belongs keeps the link lost.
+            host.Publish(207, "12345");
+            host.Publish(210, "0");
+            EXPECT_STREQ(f->GetValueText(), c.text) << c.state;
+            host.Publish(207, "302");
+            EXPECT_STREQ(f->GetValueText(), "On Line") << c.state;
+            host.Publish(210, "3");
+            EXPECT_STREQ(f->GetValueText(), "Low Battery") << c.state;
+        }
     });
 }
 
@@ -112,7 +151,17 @@ TEST(StatusField, ConnectedEventChecksTheLinkState) {
         HostWindow host;
         host.Open();
         auto* f = Make<QorStatusField>(host);
+        // Flags before any link state are kept, not shown; a lost server
+        // takes them with it.
+        host.Publish(210, "3");
+        host.Publish(207, "381");
+        EXPECT_STREQ(f->GetValueText(), "No Server");
+        host.values.text[207] = "302";
+        host.Publish(7008, "server");
+        EXPECT_STREQ(f->GetValueText(), "");
+        host.Publish(207, "381");
         host.Publish(210, "0");
+        EXPECT_STREQ(f->GetValueText(), "No Server");
         host.values.text[207] = "302";
         host.Publish(7008, "server");
         EXPECT_STREQ(f->GetValueText(), "On Line");
@@ -120,10 +169,13 @@ TEST(StatusField, ConnectedEventChecksTheLinkState) {
         host.Publish(7008, "server");
         EXPECT_STREQ(f->GetValueText(), "No Comm");
         host.Publish(210, "0");
+        EXPECT_STREQ(f->GetValueText(), "No Comm");
         host.values.text.erase(207);   // the read fails
         host.Publish(7008, "server");
         EXPECT_STREQ(f->GetValueText(), "No Comm");
         EXPECT_EQ(f->GetValueBackColor(), Color(13));
+        host.Publish(210, "1");
+        EXPECT_STREQ(f->GetValueText(), "No Comm");
     });
 }
 
