@@ -121,6 +121,16 @@ std::string MonitorServer::StatusAlert() {
     return text;
 }
 
+void MonitorServer::PushEventsIfChanged() {
+    UpsModel& model = core_.Model();
+    model.Advance();
+    if (model.EventLogVersion() == eventsPushed_) return;
+    eventsPushed_ = model.EventLogVersion();
+    std::string value;
+    if (model.Get(UpsModel::LastEventsText, "", value) == 0)
+        PushAlert(ItemAlert(UpsModel::LastEventsText, value.c_str()));
+}
+
 int MonitorServer::PushAlert(const std::string& text) {
     if (text.empty()) return 0;
     int sent = 0;
@@ -174,10 +184,7 @@ int MonitorServer::Control(const std::string& raw) {
     }
     int result = ServerScript::Run(core_.Model(), line.c_str());
     if (result == 0 && ChangesStatus(command)) PushAlert(StatusAlert());
-    if (result == 0 && command == "event") {
-        std::string value;
-        if (core_.Model().Get(5007, "", value) == 0) PushAlert(ItemAlert(5007, value.c_str()));
-    }
+    PushEventsIfChanged();
     return result;
 }
 
@@ -222,6 +229,9 @@ void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
     if (tcp_) tcp_->Serve(ready ? &fds[tcpAt] : nullptr);
     if (pipes_) pipes_->Serve(ready ? &fds[pipesAt] : nullptr);
     if (ready && discoveryFd >= 0 && fds[1].revents) discovery_->ServeReady();
+    // What the requests logged, and what the UPS logged by itself (a test
+    // that ended), goes out after the replies.
+    PushEventsIfChanged();
     // Control lines last: what they change (a dropped client, an alert)
     // comes after the front ends have taken what this turn brought.
     if (ready && controlFd >= 0 && fds[0].revents) ReadControl(controlFd);

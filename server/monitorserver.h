@@ -1,8 +1,9 @@
 // The whole stand-in monitoring server: the simulated UPS behind any of its
 // front ends (TCP with the login, the pipe rendezvous, discovery on UDP),
 // alerts pushed on the alert channels, and control lines that script the
-// UPS while it serves. Besides the lines of ServerScript (whose state,
-// link, flags, set and event commands also push an alert):
+// UPS while it serves. Every change of the event log is pushed as the last
+// events (5007). Besides the lines of ServerScript (whose state, link,
+// flags and set commands also push the status):
 //   mute / unmute   stop / resume answering requests (they are read, never
 //                   answered)
 //   crash           end the process at the next request, before answering
@@ -59,6 +60,10 @@ public:
     int PushAlert(const std::string& text);
     // The status alert: items 207 and 210 answered by the model.
     std::string StatusAlert();
+    // Pushes the last events (5007) when the event log changed since they
+    // were last pushed: a line the server logged, by itself or for anyone,
+    // or an erase.
+    void PushEventsIfChanged();
 
     ServerCore& Core() { return core_; }
 
@@ -85,4 +90,5 @@ private:
     std::string controlBuffer_;
     bool quit_ = false;
     int replyFd_ = -1;
+    unsigned long eventsPushed_ = 0;
 };

@@ -178,8 +178,9 @@ int UpsModel::Get(int code, const char* request, std::string& value) {
         return rc::Ok;
     }
     case LastEventsText: {
-        int first = eventLog_.Count() > kLastEvents ? eventLog_.Count() - kLastEvents : 0;
-        for (int i = first; i < eventLog_.Count(); ++i) value += eventLog_.Line(i) + "\n";
+        // Newest first: the client's pane shows the first two lines.
+        int last = eventLog_.Count() > kLastEvents ? eventLog_.Count() - kLastEvents : 0;
+        for (int i = eventLog_.Count() - 1; i >= last; --i) value += eventLog_.Line(i) + "\n";
         return rc::Ok;
     }
     case DataLogPage:
@@ -295,6 +296,7 @@ int UpsModel::Set(int code, const char* text) {
     case EventLogErase:
         if (!value.empty()) return rc::InvalidValue;
         (code == DataLogErase ? dataLog_ : eventLog_).Erase();
+        if (code == EventLogErase) ++eventLogVersion_;
         return rc::Ok;
     case UserList: return users_.SetList(value);
     case PagerServiceList: return services_.SetList(value);
@@ -384,6 +386,7 @@ void UpsModel::AddEvent(const std::string& text) {
     char id[16];
     snprintf(id, sizeof id, "%6d ", nextEventId_++ % 1000000);
     eventLog_.Add(id + Stamp("%m/%d/%y %H:%M:%S ") + text);
+    ++eventLogVersion_;
 }
 
 void UpsModel::AddDataLine(const std::string& text) {

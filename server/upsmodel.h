@@ -109,6 +109,12 @@ public:
     // A self-test date as the UPS reports it: "%2lu/%2lu/%4lu", local time.
     static std::string TestDate(time_t when);
 
+    // Ends the tests whose time is up (and logs their end).
+    void Advance();
+    // Counts every change of the event log (a line added, an erase), so the
+    // server can tell its clients each one.
+    unsigned long EventLogVersion() const { return eventLogVersion_; }
+
     ServerLog& EventLog() { return eventLog_; }
     ServerLog& DataLog() { return dataLog_; }
     ObjectTable& Users() { return users_; }
@@ -116,8 +122,6 @@ public:
     EventTable& Events() { return events_; }
 
 private:
-    // Ends the tests whose time is up.
-    void Advance();
     int RunCommand(int code, const std::string& value);
     bool IsReadOnly(int code) const;
     std::string Condition(int code);
@@ -131,6 +135,7 @@ private:
     time_t simulationEnds_ = 0;
     time_t lightsTestEnds_ = 0;
     int nextEventId_ = 1;
+    unsigned long eventLogVersion_ = 0;
     ServerLog eventLog_;
     ServerLog dataLog_;
     ObjectTable users_;

@@ -402,7 +402,10 @@ TEST_F(ServerCoreTest, EventLinesCarryASevenCharacterIdColumn) {
     int lines = 0;
     for (char c : events) lines += c == '\n';
     EXPECT_EQ(lines, UpsModel::kLastEvents);
-    EXPECT_NE(events.find(" e6\n"), std::string::npos);
+    // Newest first: the client's pane shows the first two lines.
+    EXPECT_EQ(events.substr(0, events.find('\n')), "     8 11/14/23 22:13:20 e6");
+    for (int i = 6, at = 0; i >= 2; --i, at = static_cast<int>(events.find('\n', at)) + 1)
+        EXPECT_EQ(events.compare(at + 24, 3, " e" + std::to_string(i)), 0) << events;
 }
 
 // Pages as the viewer does: six exchanges per page of 30 lines, until the
