@@ -7,7 +7,10 @@
 #include "client/app/mainwindowlink.h"
 #include "client/windows/bargraphstatuswindow.h"
 #include "client/windows/bridgewindow.h"
+#include "client/windows/messagecenterwindow.h"
 #include "client/windows/qorbargraphwindow.h"
+#include "client/windows/qorstatusfield.h"
+#include "client/windows/serverstatuswindow.h"
 #include "comm/link/clientcontroller.h"
 #include "comm/protocols/gcip.h"
 #include "comm/transport/fifoclient.h"
@@ -57,6 +60,43 @@ std::string Shown() {
 bool PanesShow(const std::string& text) {
     if (kitdrv::Children(Main()).empty()) return true;
     return Shown().find(text) != std::string::npos;
+}
+
+// What the status line's value shows now.
+std::string StatusText() {
+    BridgeWindow* main = Fe() ? Fe()->GetMainWindow() : nullptr;
+    QorStatusField* field = main && main->GetServerPane() ? main->GetServerPane()->GetStatusField() : nullptr;
+    return field && field->GetValueText() ? field->GetValueText() : "<no field>";
+}
+
+// The lines the message pane shows now, each after the event log's id
+// column.
+std::vector<std::string> PaneLines() {
+    BridgeWindow* main = Fe() ? Fe()->GetMainWindow() : nullptr;
+    MessageCenterWindow* pane = main ? main->GetMessagePane() : nullptr;
+    std::vector<std::string> lines;
+    if (!pane) return lines;
+    for (const std::string& t : kitdrv::ShownTexts(pane->GetWindow()))
+        if (!t.empty()) lines.push_back(t);
+    return lines;
+}
+
+// The pane's lines end with these event texts, in this order.
+bool PaneEndsWith(const std::vector<std::string>& texts) {
+    std::vector<std::string> lines = PaneLines();
+    if (lines.size() != texts.size()) return false;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.size() < texts[i].size() || line.compare(line.size() - texts[i].size(), std::string::npos, texts[i]) != 0)
+            return false;
+    }
+    return true;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += "[" + l + "]";
+    return all;
 }
 
 void Shot(const std::string& name) {
@@ -250,6 +290,90 @@ TEST_F(XpelorinE2E, APipeClientCannotSetAReadingAndTheStatusFollowsThePowerFailu
         EXPECT_TRUE(WaitFor([] { return PanesShow("Low Battery"); }, 10000)) << Shown();
         EXPECT_FALSE(PanesShow("On Line")) << Shown();
         Shot("reading-refused-low-battery");
+    });
+    Run();
+}
+
+// The UPS link lost (the server's status alert carries 207 = 301 and then
+// the flags it still holds): the status line said "On Line" under blank
+// values. It names the link's state until 302 comes, through polls and
+// further alerts, over the pipes and over TCP.
+class LinkStateTest : public XpelorinE2E {
+protected:
+    void LoseAndRegainTheUpsLink(bool tcp) {
+        Settings(tcp ? "YES" : "NO");
+        StartServer({"--tcp", "--discovery", "--pipes"});
+        if (tcp) ChooseFirstServer();
+        kitdrv::AddStep([&] {
+            ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+            ASSERT_TRUE(WaitFor([] { return StatusText() == "On Line"; }, 10000)) << StatusText();
+            struct Case {
+                const char* state;
+                const char* text;
+            } cases[] = {{"301", "No Comm"}, {"337", "No Comm"}, {"383", "Resetting Port"}};
+            // Over TCP the fault as it was found; the other states go the
+            // same way through the same field.
+            for (const Case& c : cases) {
+                if (tcp && std::string(c.state) != "301") continue;
+                SCOPED_TRACE(c.state);
+                ASSERT_EQ(server_->Command(std::string("link ") + c.state), "ok");
+                EXPECT_TRUE(WaitFor([&] { return StatusText() == c.text; }, 10000)) << StatusText();
+                // Another status alert, and the UPS on battery meanwhile.
+                ASSERT_EQ(server_->Command("flags 1"), "ok");
+                ASSERT_EQ(server_->Command("alert"), "ok");
+                for (int i = 0; i < 15; ++i) {
+                    ASSERT_EQ(StatusText(), c.text) << "after " << i * 100 << " ms";
+                    kitdrv::Advance(100);
+                }
+                if (std::string(c.state) == "301") Shot(tcp ? "ups-link-lost-tcp" : "ups-link-lost");
+                ASSERT_EQ(server_->Command("flags 0"), "ok");
+                ASSERT_EQ(server_->Command("link 302"), "ok");
+                EXPECT_TRUE(WaitFor([] { return StatusText() == "On Line"; }, 10000)) << StatusText();
+                ASSERT_EQ(server_->Command("flags 1"), "ok");
+                ASSERT_EQ(server_->Command("alert"), "ok");
+                EXPECT_TRUE(WaitFor([] { return StatusText() == "On Battery"; }, 10000)) << StatusText();
+                ASSERT_EQ(server_->Command("flags 0"), "ok");
+                ASSERT_EQ(server_->Command("alert"), "ok");
+                EXPECT_TRUE(WaitFor([] { return StatusText() == "On Line"; }, 10000)) << StatusText();
+            }
+        });
+        Run();
+    }
+};
+
+TEST_F(LinkStateTest, OverThePipes) { LoseAndRegainTheUpsLink(false); }
+TEST_F(LinkStateTest, OverTcp) { LoseAndRegainTheUpsLink(true); }
+
+// "Last Two Events" showed the oldest of the server's last five lines, and
+// what the server logged itself reached it only with some other alert. It
+// shows the two newest at every moment: after events, after a command that
+// the server logs, after an erase.
+TEST_F(XpelorinE2E, TheEventsPaneShowsTheTwoNewestEvents) {
+    Settings("NO");
+    StartServer({"--pipes"});
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        for (const char* text : {"event one", "event two", "event three"})
+            ASSERT_EQ(server_->Command(std::string("event ") + text), "ok");
+        EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"event three", "event two"}); }, 10000))
+            << Joined(PaneLines());
+        for (int i = 4; i <= 7; ++i) ASSERT_EQ(server_->Command("event event " + std::to_string(i)), "ok");
+        EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"event 7", "event 6"}); }, 10000))
+            << Joined(PaneLines());
+        Shot("last-two-events");
+
+        // A self test the user starts: the server logs it, nothing else
+        // changes on the alert channel.
+        kitdrv::Command(Main(), 1058);
+        EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"Self test started", "event 7"}); }, 10000))
+            << Joined(PaneLines());
+        // The log erased (as the event log's Erase sends it): the pane
+        // keeps nothing of it.
+        EXPECT_EQ(Fe()->Set(5313, ""), 0);
+        EXPECT_TRUE(WaitFor([] { return PaneLines().empty(); }, 10000)) << Joined(PaneLines());
+        ASSERT_EQ(server_->Command("event after the erase"), "ok");
+        EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"after the erase"}); }, 10000))
+            << Joined(PaneLines());
     });
     Run();
 }
