@@ -328,7 +328,7 @@ long XVTEventActionsDialog::HandleEvent(WINDOW win, EVENT* ev) {
     if (ev->type == E_CREATE) {
         list_ = new QorListBoxControl(this, 4, EventList, CtlDisplayOnly);
         std::vector<char> events(kEventListRoom, '\0');
-        if (GetOwner()) GetOwner()->Get(EventList, events.data(), events.size());
+        ReadServerList(EventList, events.data(), events.size());
         for (const std::string& number : dlgtext::Split(events.data())) {
             // An event number the server sent is taken only when it is all
             // digits and leaves room for its object id.

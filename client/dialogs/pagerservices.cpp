@@ -107,6 +107,8 @@ int XVTPagerServicesDialog::RenameService(const char* name) {
 }
 
 int XVTPagerServicesDialog::ApplyChanges() {
+    // A list never loaded would replace the server's services with none.
+    if (!ListsLoaded()) return rc::Ok;
     std::string joined = pendingedit::JoinEntries(list_, kListRoom);
     Set(PagerServiceList, joined.c_str());
     int result = XVTListBasedDialog::ApplyChanges();
@@ -126,7 +128,7 @@ long XVTPagerServicesDialog::HandleEvent(WINDOW win, EVENT* ev) {
         list_ = new QorListBoxControl(this, 3, PagerServiceList, CtlServerValue);
         SetEntryList(list_);
         char services[kListRoom + 1] = "";
-        if (GetOwner()) GetOwner()->Get(PagerServiceList, services, sizeof services);
+        ReadServerList(PagerServiceList, services, sizeof services);
         if (!dlgtext::SameText(services, "no"))
             for (const std::string& name : dlgtext::Split(services))
                 if (!pendingedit::Listed(list_, name.c_str())) list_->AddItem(name.c_str(), 0);

@@ -160,6 +160,8 @@ void XVTUsersDialog::DeleteSelected() {
 }
 
 int XVTUsersDialog::ApplyChanges() {
+    // A list never loaded would replace the server's users with none.
+    if (!ListsLoaded()) return rc::Ok;
     std::string joined = pendingedit::JoinEntries(list_, kListRoom);
     Set(UserList, joined.c_str());
     TransactionGroup* pending = GetPending();
@@ -215,7 +217,7 @@ long XVTUsersDialog::HandleEvent(WINDOW win, EVENT* ev) {
         list_ = new QorListBoxControl(this, 6, UserList, CtlServerValue);
         SetEntryList(list_);
         std::vector<char> users(kListRoom + 1, '\0');
-        if (GetOwner()) GetOwner()->Get(UserList, users.data(), users.size());
+        ReadServerList(UserList, users.data(), users.size());
         // Names are keys without regard to case: a second spelling of a
         // listed name would share its pending changes, so it is left out.
         for (const std::string& name : dlgtext::Split(users.data()))
@@ -231,7 +233,7 @@ long XVTUsersDialog::HandleEvent(WINDOW win, EVENT* ev) {
             new XVTFilteredControl(this, 18, 6006, CtlServerValue, "0123456789*#", nullptr, 30);
         service_ = new QorComboBoxControl(this, 20, UserPagerService, CtlServerValue, 0);
         char services[XVTPagerServicesDialog::kListRoom + 1] = "";
-        if (GetOwner()) GetOwner()->Get(PagerServiceList, services, sizeof services);
+        ReadServerList(PagerServiceList, services, sizeof services);
         service_->SetChoices(services);
         email_ = new XVTCheckBoxControl(this, 22, 6008, CtlServerValue);
         address_ = new XVTDataTextControl(this, 24, 6009, CtlServerValue,

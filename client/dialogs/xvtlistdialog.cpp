@@ -22,6 +22,25 @@ int XVTListBasedDialog::Get(int code, char* out, size_t size) {
     return parent_ ? parent_->Get(code, out, size) : rc::Ok;
 }
 
+long XVTListBasedDialog::HandleEvent(WINDOW win, EVENT* ev) {
+    // Each opening loads its lists afresh.
+    if (ev && ev->type == E_CREATE) listsLoaded_ = true;
+    return XVTDialog::HandleEvent(win, ev);
+}
+
+int XVTListBasedDialog::ReadServerList(int code, char* out, size_t size) {
+    if (out && size) out[0] = '\0';
+    int result = GetOwner() ? GetOwner()->Get(code, out, size) : rc::NotAvailable;
+    if (result == rc::Ok) return result;
+    // Whatever a failed read left behind is not the server's list.
+    if (out && size) out[0] = '\0';
+    if (listsLoaded_)
+        xvt_dm_post_error("The server did not answer.\nThe list shown empty was not loaded; OK sends "
+                          "nothing.");
+    listsLoaded_ = false;
+    return result;
+}
+
 int XVTListBasedDialog::MatchesItem(int code, TransactionItem* item) {
     return parent_ ? parent_->MatchesItem(code, item) : 0;
 }
@@ -84,6 +103,8 @@ int XVTListBasedDialog::LoadValues() {
 }
 
 int XVTListBasedDialog::ApplyChanges() {
+    // What was edited over a list never loaded is no change of the server's.
+    if (!listsLoaded_) return rc::Ok;
     if (!pending_) return XVTDialog::ApplyChanges();
     if (parent_) {
         xvt_scr_set_busy_cursor();

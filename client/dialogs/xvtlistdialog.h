@@ -18,7 +18,9 @@ public:
     int Set(int code, const char* value) override;
     int Get(int code, char* out, size_t size) override;
     int LoadValues() override;
+    // Sends nothing once a list went unread (ReadServerList).
     int ApplyChanges() override;
+    long HandleEvent(WINDOW win, EVENT* ev) override;
     int SendGroup(TransactionGroup* group) override { return XVTDialog::SendGroup(group); }
     int Transact(TransactionGroup* group) override { return XVTDialog::Transact(group); }
 
@@ -37,7 +39,16 @@ public:
     TransactionGroup* GetPending() const { return pending_; }
     XVTListBasedDialog* GetParent() const { return parent_; }
 
+    // Reads one of the server's lists (its users, pager services, events)
+    // through the owner: the read's result. A list the server did not give
+    // is shown empty, and that is no list of the server's: the dialog says
+    // once that the server did not answer, and its OK sends nothing.
+    int ReadServerList(int code, char* out, size_t size);
+    // False once a list of this opening of the dialog went unread.
+    bool ListsLoaded() const { return listsLoaded_; }
+
 private:
     TransactionGroup* pending_;
     XVTListBasedDialog* parent_;
+    bool listsLoaded_ = true;
 };

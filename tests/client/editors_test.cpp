@@ -2,6 +2,7 @@
 // core: add, rename, change and delete reach the server on OK and show
 // again when the editor is reopened; nothing goes before OK or on Cancel;
 // the mends of the editors each with their case.
+#include "client/dialogs/eventactions.h"
 #include "client/dialogs/pagerservices.h"
 #include "client/dialogs/users.h"
 #include "tests/client/objects_fixture.h"
@@ -360,4 +361,81 @@ TEST_F(UsersTest, ASecondSpellingOfANameFromTheServerIsLeftOut) {
         EXPECT_EQ(ListItems(Ctl(dlg, 3)), (std::vector<std::string>{"A", "B"}));
         kitdrv::Click(Ctl(dlg, 2));
     });
+}
+
+// ---------------------------------------------------------------- lists not loaded
+
+namespace {
+
+// A server's reply that gives no value for the item: result 9, the item
+// empty, to the request's id.
+std::string RefusedReply(const std::string& request, int code) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t bar; (bar = request.find('|', start)) != std::string::npos; start = bar + 1)
+        fields.push_back(request.substr(start, bar - start));
+    if (fields.size() < 5) return std::string();
+    std::string body = "|1|" + fields[2] + "|" + fields[3] + "|" + fields[4] + "|9|1|" + std::to_string(code) + "~|";
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%03zu", body.size() + 3);
+    return prefix + body;
+}
+
+} // namespace
+
+// A list editor whose list the server did not give opened on an empty list
+// with no word, which read as "no users": OK then replaced the server's
+// users (or services) with what was typed over it. It says once that the
+// server did not answer, and OK sends nothing.
+TEST_F(UsersTest, AListTheServerDidNotGiveIsSaidOnceAndOkSendsNothing) {
+    owner.core.Model().Services().Add("Beeper");
+    struct Case {
+        const char* name;
+        int listCode;
+        int resId;
+    } cases[] = {
+        {"users", XVTUsersDialog::UserList, res::Users},
+        {"users, services unread", XVTUsersDialog::PagerServiceList, res::Users},
+        {"pager services", XVTPagerServicesDialog::PagerServiceList, res::PagerServices},
+        {"event actions", XVTEventActionsDialog::EventList, res::EventActions},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        owner.peer = [this, &c](const std::string& text) {
+            Record(text);
+            std::unique_ptr<TransactionGroup> g(owner.core.Protocol().DecodeGroup(text.c_str()));
+            if (g && g->GetKind() == txkind::Get)
+                for (TransactionItem* i = g->FirstItem(); i; i = g->NextItem())
+                    if (i->GetCode() == c.listCode) return RefusedReply(text, c.listCode);
+            std::string reply;
+            owner.core.Handle(text.c_str(), reply);
+            return reply;
+        };
+        auto script = [&](WINDOW dlg) {
+            int said = 0;
+            for (const kitdrv::Box& b : kitdrv::Boxes())
+                said += b.text.find("The server did not answer.") != std::string::npos;
+            EXPECT_EQ(said, 1);
+            if (c.resId == res::Users) AddByName(dlg, "intruder");
+            if (c.resId == res::PagerServices) AddByName(dlg, "intruder", 4, 5);
+            kitdrv::Click(Ctl(dlg, 1));
+            EXPECT_FALSE(kitdrv::Exists(dlg));
+        };
+        if (c.resId == res::Users) {
+            XVTUsersDialog dialog(&owner, c.resId, nullptr, nullptr);
+            RunDialog(dialog, script);
+        } else if (c.resId == res::PagerServices) {
+            XVTPagerServicesDialog dialog(&owner, c.resId, nullptr, nullptr);
+            RunDialog(dialog, script);
+        } else {
+            XVTEventActionsDialog dialog(&owner, c.resId);
+            RunDialog(dialog, script);
+        }
+        EXPECT_TRUE(reports.empty());
+        EXPECT_TRUE(Sent(txkind::Set).empty());
+        EXPECT_TRUE(Sent(txkind::Change).empty());
+        EXPECT_EQ(owner.core.Model().Users().List(), "root");
+        EXPECT_EQ(owner.core.Model().Services().List(), "Beeper");
+    }
 }

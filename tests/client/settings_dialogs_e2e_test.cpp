@@ -253,3 +253,69 @@ TEST_F(SettingsDialogsE2E, AUserAttachedToAnEventsNotifyActionSurvivesAReopen) {
     for (const kitdrv::Box& b : kitdrv::Boxes())
         EXPECT_EQ(b.text.find("did not answer"), std::string::npos) << b.text;
 }
+
+// With the server silent, Users, Pager Services and Event Actions opened
+// (after the reply wait) on empty lists with no word, which read as "no
+// users". Each says once that the server did not answer, and OK sends
+// nothing of what was typed over a list never loaded.
+TEST_F(SettingsDialogsE2E, ListEditorsOfASilentServerSaySoAndOkSendsNothing) {
+    auto saidUnanswered = [](size_t from) {
+        int said = 0;
+        for (size_t i = from; i < kitdrv::Boxes().size(); ++i)
+            said += kitdrv::Boxes()[i].text.find("The server did not answer.") != std::string::npos;
+        return said;
+    };
+    // What the server heard after `from`: loads only, never a Set (1) or a
+    // change (9).
+    auto onlyLoads = [this](size_t from) {
+        std::string after = Trace().substr(from);
+        return after.find("1 ") != 0 && after.find("\n1 ") == std::string::npos && after.find("9 ") != 0 &&
+               after.find("\n9 ") == std::string::npos;
+    };
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected";
+        ASSERT_TRUE(WaitFor([] { return kitdrv::MenuEnabled(Main(), 1050); }, 10000));
+        ASSERT_EQ(server_->Command("mute"), "ok");
+        ShortReplyWait wait(2000);
+        size_t boxes = kitdrv::Boxes().size();
+        size_t traced = Trace().size();
+        FromMenu(1050, res::Users, [&](WINDOW dlg) {
+            EXPECT_EQ(saidUnanswered(boxes), 1);
+            EXPECT_TRUE(Items(Ctl(dlg, 6)).empty());
+            Shot(dlg, "27-users-silent-server");
+            size_t before = kitdrv::Boxes().size();
+            kitdrv::OnDialog(res::PagerServices, [&](WINDOW services) {
+                EXPECT_EQ(saidUnanswered(before), 1);
+                EXPECT_TRUE(Items(Ctl(services, 3)).empty());
+                Retype(Ctl(services, 4), "Intruder Paging");
+                kitdrv::Click(Ctl(services, 5));
+                kitdrv::Click(Ctl(services, 1));
+                EXPECT_FALSE(kitdrv::Exists(services));
+            });
+            kitdrv::Click(Ctl(dlg, 21));
+            Retype(Ctl(dlg, 7), "intruder");
+            kitdrv::Click(Ctl(dlg, 8));
+            kitdrv::Click(Ctl(dlg, 1));
+            EXPECT_FALSE(kitdrv::Exists(dlg));
+        });
+        EXPECT_TRUE(onlyLoads(traced)) << Trace().substr(traced);
+
+        // Back on line, then silent again for the event actions.
+        ASSERT_EQ(server_->Command("unmute"), "ok");
+        Fe()->Set(BaseClientApplication::kConnectServer, "localhost");
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "no reconnect";
+        ASSERT_TRUE(WaitFor([] { return kitdrv::MenuEnabled(Main(), 1049); }, 10000));
+        ASSERT_EQ(server_->Command("mute"), "ok");
+        boxes = kitdrv::Boxes().size();
+        traced = Trace().size();
+        FromMenu(1049, res::EventActions, [&](WINDOW dlg) {
+            EXPECT_EQ(saidUnanswered(boxes), 1);
+            EXPECT_TRUE(Items(Ctl(dlg, 4)).empty());
+            kitdrv::Click(Ctl(dlg, 1));
+            EXPECT_FALSE(kitdrv::Exists(dlg));
+        });
+        EXPECT_TRUE(onlyLoads(traced)) << Trace().substr(traced);
+        ASSERT_EQ(server_->Command("unmute"), "ok");
+    });
+    Run();
+}
