@@ -52,7 +52,12 @@ MonitorServer::MonitorServer(const Options& options) : options_(options) {
     auto handler = [this](const std::string& request, std::string* reply) { return Answer(request, reply); };
     if (options_.tcp) {
         tcp_ = std::make_unique<TcpServer>(handler, options_.passwordHash);
-        if (tcp_->GetStatus() != 0) status_ = tcp_->GetStatus();
+        if (tcp_->GetStatus() != 0) {
+            // Whoever started the server hears which port and why, not
+            // only a number: the log is the last place they look.
+            std::fprintf(stderr, "pelorin-server: cannot serve TCP clients: %s\n", tcp_->Failure().c_str());
+            status_ = tcp_->GetStatus();
+        }
     }
     if (options_.pipes) {
         pipes_ = std::make_unique<PipeServer>(handler);

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <set>
 #include <sys/socket.h>
@@ -66,22 +67,35 @@ TcpServer::~TcpServer() {
 
 std::unique_ptr<TcpSocket> TcpServer::Listen(int kind) {
     auto socket = std::make_unique<TcpSocket>(NetAddr(), SocketBindAny, kind);
+    int error = 0;
     int result = socket->Open();
+    if (result != 0) error = errno;
     if (result == 0) {
         // A restarted server must get its ports back while connections of
         // the one before still linger.
         int on = 1;
         ::setsockopt(socket->GetFd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         result = socket->Bind();
+        if (result != 0) error = errno;
     }
-    if (result == 0) result = socket->Listen(kBacklog);
+    if (result == 0) {
+        result = socket->Listen(kBacklog);
+        if (result != 0) error = errno;
+    }
     if (result == 0) {
         int flags = ::fcntl(socket->GetFd(), F_GETFL);
-        if (flags < 0 || ::fcntl(socket->GetFd(), F_SETFL, flags | O_NONBLOCK) != 0)
+        if (flags < 0 || ::fcntl(socket->GetFd(), F_SETFL, flags | O_NONBLOCK) != 0) {
+            error = errno;
             result = rc::OpenFailed;
+        }
         ::fcntl(socket->GetFd(), F_SETFD, FD_CLOEXEC);
     }
     if (result != 0) {
+        if (failure_.empty()) {
+            failure_ = "TCP port " + std::to_string(socket->GetPort());
+            failure_ += error == EADDRINUSE ? std::string(" is in use by another program")
+                                            : ": " + std::string(std::strerror(error));
+        }
         if (status_ == 0) status_ = result;
         socket->Close();
         return nullptr;

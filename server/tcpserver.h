@@ -52,6 +52,9 @@ public:
     ~TcpServer();
 
     int GetStatus() const { return status_; }
+    // Why a port could not be had, for whoever starts the server; empty
+    // when both were.
+    const std::string& Failure() const { return failure_; }
     // Appends the descriptors to watch; Serve takes the same entries back
     // (the caller may append others after them).
     void AddPollFds(std::vector<struct pollfd>* fds);
@@ -108,6 +111,7 @@ private:
     ServerLogin::NonceSource nonces_;
     LoginThrottle throttle_;
     int status_ = 0;
+    std::string failure_;
     // Descriptors kept in reserve for the moment none are left.
     static constexpr size_t kSpareFds = 4;
     std::vector<int> spares_;

@@ -12,5 +12,6 @@ pelorin_add_test(test_server_tcpfront LABEL server NETNS
 pelorin_add_test(test_server_startup LABEL server NETNS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/startup_test.cpp
   LIBS comm)
-target_compile_definitions(test_server_startup PRIVATE PELORIN_SERVER_PROGRAM="$<TARGET_FILE:pelorin-server>")
+target_compile_definitions(test_server_startup PRIVATE PELORIN_SERVER_PROGRAM="$<TARGET_FILE:pelorin-server>"
+  RUN_SCRIPT="${CMAKE_SOURCE_DIR}/scripts/run.sh")
 add_dependencies(test_server_startup pelorin-server)

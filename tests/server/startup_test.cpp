@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <functional>
 #include <string>
@@ -78,6 +81,89 @@ TEST(ServerStartup, WithoutAPasswordItSaysThatTcpLoginsAreRefused) {
     EXPECT_EQ("ready", server.FirstLine());
     EXPECT_EQ(0, server.Quit());
     EXPECT_EQ("", server.Err());
+}
+
+// Another program holds the port: a listening socket on every address.
+class TakenPort {
+public:
+    explicit TakenPort(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        struct sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        taken_ = fd_ >= 0 && bind(fd_, reinterpret_cast<struct sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 1) == 0;
+    }
+    ~TakenPort() {
+        if (fd_ >= 0) close(fd_);
+    }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    bool Taken() const { return taken_; }
+
+private:
+    int fd_;
+    bool taken_ = false;
+};
+
+// A TCP port that another program holds: the server said "error 33" and
+// left the reason in its log alone. It names the port and why on standard
+// error.
+TEST(ServerStartup, ATcpPortInUseIsNamedOnStandardError) {
+    for (int port : {kDataPort, kAlertPort}) {
+        SCOPED_TRACE(port);
+        TakenPort taken(port);
+        ASSERT_TRUE(taken.Taken());
+        TempProductDir dir;
+        dir.Write("pelorin.ini", "[ Server ]\n PasswordHash = " + HashOf(kPassword, kSalt) + "\n");
+        ServerChild server(dir, {"--tcp", "--pipes", "--discovery"}, 0, 0, AsLeft());
+        EXPECT_EQ("error 33", server.FirstLine());
+        EXPECT_EQ("pelorin-server: cannot serve TCP clients: TCP port " + std::to_string(port) +
+                      " is in use by another program\n",
+                  server.Err());
+    }
+}
+
+// The main job's start of the server, with the data port taken: it ended
+// with status 141, its clean-up killed by SIGPIPE writing "quit" to a
+// server that had gone, after "did not start" without the reason. Its own
+// status now, the server's reason with it, and a clean-up that leaves both.
+TEST(ServerStartup, TheMainJobSaysWhyTheServerDidNotStartAndEndsWithItsOwnStatus) {
+    TakenPort taken(kDataPort);
+    ASSERT_TRUE(taken.Taken());
+    TempProductDir dir;
+    const std::string demo = dir.File("demo");
+    ASSERT_EQ(0, mkdir(demo.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((demo + "/tmp").c_str(), 0700));
+    // The job's own steps: its clean-up on exit, then the server's start.
+    const std::string job = "source \"$1\" && demo=\"$2\" && export PELORN=\"$demo\" TMPDIR=\"$demo/tmp\" && "
+                            "trap 'status=$?; cleanup; exit $status' EXIT && start_server \"$3\" || exit $?; "
+                            "echo served";
+    const std::string out = dir.File("job.out"), err = dir.File("job.err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(125);
+        execlp("bash", "bash", "-c", job.c_str(), "job", RUN_SCRIPT, demo.c_str(), PELORIN_SERVER_PROGRAM,
+               static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    EXPECT_EQ("", ReadWholeFile(out));
+    // After whatever else the server said (the job sets no password), its
+    // reason and the job's own line.
+    const std::string said = ReadWholeFile(err);
+    const std::string last = "pelorin-server: cannot serve TCP clients: TCP port 5454 is in use by another program\n"
+                             "the stand-in server did not start (its reason is above)\n";
+    EXPECT_TRUE(said.size() >= last.size() && said.compare(said.size() - last.size(), last.size(), last) == 0)
+        << said;
+    // The clean-up removed what the job made.
+    struct stat st;
+    EXPECT_NE(0, stat(demo.c_str(), &st));
 }
 
 // Moves the calling process into a mount namespace of its own.
