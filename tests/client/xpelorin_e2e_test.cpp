@@ -374,6 +374,9 @@ TEST_F(XpelorinE2E, TheEventsPaneShowsTheTwoNewestEvents) {
         ASSERT_EQ(server_->Command("event after the erase"), "ok");
         EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"after the erase"}); }, 10000))
             << Joined(PaneLines());
+        // The self test ends by itself on the server, with nobody asking.
+        EXPECT_TRUE(WaitFor([] { return PaneEndsWith({"Self test passed", "after the erase"}); }, 15000))
+            << Joined(PaneLines());
     });
     Run();
 }
