@@ -29,8 +29,8 @@ cleanup() {
 }
 
 # Starts the server program ($1) in $demo. Once it serves, 0; else the
-# server's own words are already on standard error, the job says it did not
-# start and returns 3.
+# server's own words are already on standard error, and the job says it did
+# not start and ends with status 3.
 start_server() {
   local program=$1
   mkfifo "$demo/control"
@@ -49,7 +49,7 @@ start_server() {
     else
       echo "the stand-in server did not start (its reason is above)" >&2
     fi
-    return 3
+    exit 3
   fi
   echo "stand-in server ready (pipes in $TMPDIR)"
 }
@@ -69,7 +69,7 @@ main() {
   { printf '[ NetWork ]\n UseTCP = NO\n'; cat server/eventnames.ini; } >"$demo/pelorin.ini"
   export PELORN="$demo" TMPDIR="$demo/tmp"
 
-  start_server "$root/build/server/pelorin-server" || exit $?
+  start_server "$root/build/server/pelorin-server"
 
   if [ -n "${DISPLAY:-}" ]; then
     echo "xpelorin on $DISPLAY; close its window to end"

@@ -135,9 +135,8 @@ TEST(ServerStartup, TheMainJobSaysWhyTheServerDidNotStartAndEndsWithItsOwnStatus
     ASSERT_EQ(0, mkdir(demo.c_str(), 0700));
     ASSERT_EQ(0, mkdir((demo + "/tmp").c_str(), 0700));
     // The job's own steps: its clean-up on exit, then the server's start.
-    const std::string job = "source \"$1\" && demo=\"$2\" && export PELORN=\"$demo\" TMPDIR=\"$demo/tmp\" && "
-                            "trap 'status=$?; cleanup; exit $status' EXIT && start_server \"$3\" || exit $?; "
-                            "echo served";
+    const std::string job = "source \"$1\"; demo=\"$2\"; export PELORN=\"$demo\" TMPDIR=\"$demo/tmp\"; "
+                            "trap 'status=$?; cleanup; exit $status' EXIT; start_server \"$3\"; echo served";
     const std::string out = dir.File("job.out"), err = dir.File("job.err");
     pid_t pid = fork();
     if (pid == 0) {
