@@ -377,12 +377,13 @@ const KIT_CTL_RES kDlg19[] = {
     Label(13, R(0), 455, 60, "Load %"),
     Label(14, R(0), 515, 60, "Cap %"),
     Label(15, R(0), 575, 60, "Temp"),
-    Label(16, R(0), 635, 100, "Run min"),
-    // Wide enough for a whole row in the screen's 7-pixel font.
-    ListBox(4, R(0) + 26, 12, R(0) + 346, 868),
+    Label(16, R(0), 635, 70, "Run min"),
+    // Wide enough for a whole row in the screen's 7-pixel font, and narrow
+    // enough for an 800x600 screen with the window's frame.
+    ListBox(4, R(0) + 26, 12, R(0) + 346, 712),
     Button(3, 370, 12, 100, "Settings..."),
     Button(5, 370, 122, 100, "Erase..."),
-    OK_CANCEL(880, 370),
+    OK_CANCEL(724, 370),
 };
 
 // ---------------------------------------------------------------- 20: password
@@ -601,7 +602,7 @@ const KIT_DLG_RES kDialogs[] = {
     DIALOG(res::Gaugel, "Environmental Monitor", 520, 436, kDlg16),
     DIALOG(res::AboutBox, "About Pelorin PLUS", 360, R(3) + 50, kDlg17),
     DIALOG(res::EventLog, "Event Log", 640, 408, kDlg18),
-    DIALOG(res::DataLog, "Data Log", 880, 408, kDlg19),
+    DIALOG(res::DataLog, "Data Log", 724, 408, kDlg19),
     DIALOG(res::GetPassword, "Server Password", 320, R(2) + 50, kDlg20),
     DIALOG(res::ShutdownParameters, "Shutdown Parameters", 420, R(2) + 50, kDlg21),
     DIALOG(res::EventActions, "Event Actions", 612, R(8) + 50, kDlg22),

@@ -79,13 +79,11 @@ int PostBox(kitdrv::BoxKind kind, std::vector<std::string> buttons, const char* 
     int answer = 0;
     std::function<void()> during;
     DriverState& d = Driver();
-    if (d.testMode && !d.answers.empty()) {
-        answer = d.answers.front().first;
-        during = std::move(d.answers.front().second);
-        d.answers.pop_front();
-    }
+    if (d.testMode)
+        NextAnswer(answer, during);
     int last = static_cast<int>(buttons.size()) - 1;
-    answer = std::max(0, std::min(answer, last));
+    if (answer != kitdrv::kEscape)
+        answer = std::max(0, std::min(answer, last));
     if (!d.testMode)
         answer = -1;
     int chosen = TheBackend().MessageBox(kind, text, buttons, answer, during);

@@ -436,6 +436,28 @@ std::function<void(WINDOW)> TakeDialogScript(int resId) {
     return f;
 }
 
+int EscapeButton(int kind, const std::vector<std::string>& buttons) {
+    // A note, warning or error has one button, which changes nothing.
+    if (kind != kitdrv::Ask)
+        return buttons.empty() ? -1 : 0;
+    // A question's other buttons may erase, revert, send or shut down:
+    // Escape may only take back the question, through its Cancel.
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == "Cancel")
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool NextAnswer(int& answer, std::function<void()>& during) {
+    auto& answers = Driver().answers;
+    if (answers.empty())
+        return false;
+    answer = answers.front().first;
+    during = std::move(answers.front().second);
+    answers.pop_front();
+    return true;
+}
+
 void Report(const std::string& text) {
     Driver().reports.push_back(text);
     std::fprintf(stderr, "kit: %s\n", text.c_str());

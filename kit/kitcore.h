@@ -87,8 +87,14 @@ void UserClose(Win* w);
 // Delivers the oldest posted event; false when none is left.
 bool DeliverPosted();
 
+// The button Escape presses in a message box of this kind (a
+// kitdrv::BoxKind), -1 for none: a question's "Cancel", a note's only button.
+int EscapeButton(int kind, const std::vector<std::string>& buttons);
+
 // Driver state.
 std::function<void(WINDOW)> TakeDialogScript(int resId);
+// The next queued message-box answer; false when none is left.
+bool NextAnswer(int& answer, std::function<void()>& during);
 void Report(const std::string& text);
 void CountBeep();
 void CountBusy();

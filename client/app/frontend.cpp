@@ -175,7 +175,9 @@ int FrontEnd::OnCreate() {
 
     long screenHeight = xvt_vobj_get_attr(taskWindow_, ATTR_SCREEN_HEIGHT);
     long screenWidth = xvt_vobj_get_attr(taskWindow_, ATTR_SCREEN_WIDTH);
-    long w = 72L * charWidth, h = 24L * lineHeight;
+    // 72 characters, and the 5 the status panes took from the bar graphs to
+    // hold a whole model name.
+    long w = 77L * charWidth, h = 24L * lineHeight;
     long top = (screenHeight - h) / 2, left = (screenWidth - w) / 2;
     long bottom = std::min(top + h, screenHeight - 1);
     long right = std::min(left + w, screenWidth - 1);

@@ -5,8 +5,9 @@ const char* const kTemplates[] = {"99/99/99", "99:99:99", "999.9",  "999.9", "99
                                   "99.99",    "999.99",   "999.99", "99.99", "999.9"};
 constexpr int kColumns = 11;
 // What stands between two fields of a row, and after each heading's
-// template: headings and fields are placed by the same measure.
-const char kGap[] = "     ";
+// template: headings and fields are placed by the same measure. Three
+// blanks keep a whole row, and the dialog, within an 800-pixel screen.
+const char kGap[] = "   ";
 } // namespace
 
 std::string XVTDataLogDialog::Row(const std::string& line) {

@@ -1,5 +1,5 @@
 // The data log viewer (resource 19): each field of a line filled to its
-// column's width and followed by five blanks, under eleven column headings
+// column's width and followed by three blanks, under eleven column headings
 // placed by the same measure.
 #pragma once
 

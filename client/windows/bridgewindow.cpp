@@ -13,8 +13,15 @@
 #include <cstdlib>
 
 namespace {
-constexpr int kMinChars = 65;
+// Wide enough for the status panes and three bar graphs of ten characters.
+constexpr int kMinChars = 70;
 constexpr int kMinLines = 24;
+
+// The right edge of the three status panes: at the pane's left edge (cw) a
+// row's margin of a character, the widest row (the model's label of 11
+// characters, a blank and its 20-character name) and the row's right margin
+// of half a character.
+int StatusPaneRight(int cw) { return cw + cw + (11 + 1 + 20) * cw + cw / 2; }
 } // namespace
 
 BridgeWindow::BridgeWindow(MainWindowOwner* frontEnd, const QorRect& rect, WINDOW parentWin,
@@ -119,10 +126,11 @@ void BridgeWindow::OnCreate() {
     minHeight_ = kMinLines * lh;
     WINDOW me = window_;
 
-    server_ = new ServerStatusWindow(this, QorRect{2 * lh, cw, 5 * lh, 30 * cw}, me);
-    battery_ = new BatteryStatusWindow(this, QorRect{6 * lh, cw, 9 * lh, 30 * cw}, me);
-    transient_ = new TransientStatusWindow(this, QorRect{10 * lh, cw, 17 * lh, 30 * cw}, me);
-    barGraphs_ = new BarGraphStatusWindow(this, QorRect{lh, 31 * cw, 19 * lh, cr - 2 * cw + 2}, me);
+    const int sr = StatusPaneRight(cw);
+    server_ = new ServerStatusWindow(this, QorRect{2 * lh, cw, 5 * lh, sr}, me);
+    battery_ = new BatteryStatusWindow(this, QorRect{6 * lh, cw, 9 * lh, sr}, me);
+    transient_ = new TransientStatusWindow(this, QorRect{10 * lh, cw, 17 * lh, sr}, me);
+    barGraphs_ = new BarGraphStatusWindow(this, QorRect{lh, sr + cw, 19 * lh, cr - 2 * cw + 2}, me);
     QorRect msg{cb - 3 * lh - 4, cw, cb - lh, cr - 2 * cw};
     message_ = new MessageCenterWindow(this, msg, me);
     const int timeTop = msg.top - 2 * lh - 6;

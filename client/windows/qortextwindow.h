@@ -11,9 +11,13 @@ class QorTextWindow : public QorWindow {
 public:
     using QorWindow::QorWindow;
 
-    // The text on one baseline in rect, in textColor, cut to the first
-    // characters that fit its width; a non-zero background becomes the
-    // text background. 0.
+    // What ends a text cut to fit its rectangle: Latin-1 "»".
+    static constexpr const char* kCutMark = "\xbb";
+
+    // The text on one baseline in rect, in textColor; a text wider than
+    // rect (or than the window) shows its first characters that fit with
+    // the cut mark after them. A non-zero background becomes the text
+    // background. 0.
     virtual int DrawText(const char* text, const QorRect& rect, COLOR textColor, int alignment,
                          COLOR background);
     void OnCreate() override {}

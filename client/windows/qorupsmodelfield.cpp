@@ -21,6 +21,12 @@ QorUpsModelField::QorUpsModelField(QorWindow* parent, const QorRect& rect, WINDO
     : QorFieldWindow(parent, rect, 11, 20, 0, parentWin, 78, "UPS Model:", "              ",
                      nullptr) {}
 
+int QorUpsModelField::Layout() {
+    QorFieldWindow::Layout();
+    valueRect_.right = labelRect_.right + GetCharWidth() * (valueWidth_ + 1);
+    return rc::Ok;
+}
+
 int QorUpsModelField::LookupModelName(const char* modelCode, char* out, size_t size) {
     if (!out || size == 0)
         return rc::Ok;

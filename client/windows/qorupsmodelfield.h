@@ -8,6 +8,9 @@ class QorUpsModelField : public QorFieldWindow {
 public:
     QorUpsModelField(QorWindow* parent, const QorRect& rect, WINDOW parentWin);
     int Update(Event* event) override;
+    // The value column holds the whole 20 characters of a model name (the
+    // base leaves a value column one character narrower than its width).
+    int Layout() override;
     // The name of the model whose code text begins with that letter, or
     // "Unknown UPS"; written within size bytes. 0.
     virtual int LookupModelName(const char* modelCode, char* out, size_t size);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 float CelsiusToFahrenheit(const char* text) {
     double c = text ? atof(text) : 0.0;
@@ -25,10 +26,16 @@ void FormatFahrenheitTwoDecimals(char* text, size_t size) {
 void CutToFourCharacters(char* text, size_t size) {
     if (!text || size == 0)
         return;
-    for (size_t i = 0; i < 4 && i < size; ++i)
-        if (text[i] == '\0')
-            return;
-    text[size > 4 ? 4 : size - 1] = '\0';
+    // Only decimals go: a whole part longer than four characters stays
+    // whole ("12345.6" becomes "12345", never "1234").
+    size_t whole = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    while (whole < size && text[whole] >= '0' && text[whole] <= '9')
+        ++whole;
+    size_t cut = whole > 4 ? whole : 4;
+    size_t length = strnlen(text, size);
+    if (length < size && length <= cut)
+        return;
+    text[cut < size ? cut : size - 1] = '\0';
 }
 
 void SecondsToMinutes(char* text, size_t size) {

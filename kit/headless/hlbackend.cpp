@@ -137,11 +137,23 @@ public:
     void Beep() override {}
     void BusyCursor() override {}
 
-    int MessageBox(int, const std::string&, const std::vector<std::string>&, int answer,
+    int MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons, int answer,
                    const std::function<void()>& during) override {
-        if (during)
-            during();
-        return answer < 0 ? 0 : answer;
+        std::function<void()> next = during;
+        for (;;) {
+            if (next)
+                next();
+            if (answer != kitdrv::kEscape)
+                return answer < 0 ? 0 : answer;
+            int pressed = kitcore::EscapeButton(kind, buttons);
+            if (pressed >= 0)
+                return pressed;
+            // Escape pressed nothing: the box is still up for the next answer.
+            if (!kitcore::NextAnswer(answer, next)) {
+                kitcore::Report("message box left open after Escape: " + text);
+                return 0;
+            }
+        }
     }
 
     void WaitEvent() override { Settle(); }

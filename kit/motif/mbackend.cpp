@@ -3,6 +3,7 @@
 #include "kit/motif/mbackend.h"
 
 #include <X11/cursorfont.h>
+#include <X11/keysym.h>
 #include <Xm/CascadeB.h>
 #include <Xm/DrawingA.h>
 #include <Xm/Form.h>
@@ -148,11 +149,61 @@ namespace {
 struct BoxState {
     bool done = false;
     int answer = 0;
+    int escape = -1;    // the button Escape presses, -1 for none
 };
-void BoxOk(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 0}; }
-void BoxCancel(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 1}; }
-void BoxHelp(Widget, XtPointer c, XtPointer) { *static_cast<BoxState*>(c) = BoxState{true, 2}; }
+void Choose(XtPointer c, int answer) {
+    auto* state = static_cast<BoxState*>(c);
+    state->done = true;
+    state->answer = answer;
+}
+void BoxOk(Widget, XtPointer c, XtPointer) { Choose(c, 0); }
+void BoxCancel(Widget, XtPointer c, XtPointer) { Choose(c, 1); }
+void BoxHelp(Widget, XtPointer c, XtPointer) { Choose(c, 2); }
+
+// Escape anywhere in a message box: the box's own button for it, or nothing.
+void BoxEscape(Widget w, XEvent*, String*, Cardinal*) {
+    for (; w; w = XtParent(w)) {
+        if (!XmIsMessageBox(w))
+            continue;
+        XtPointer data = nullptr;
+        XtVaGetValues(w, XmNuserData, &data, nullptr);
+        auto* state = static_cast<BoxState*>(data);
+        if (state && state->escape >= 0)
+            Choose(state, state->escape);
+        return;
+    }
+}
+
+XtTranslations EscapeTranslations(XtAppContext app) {
+    static XtTranslations table = nullptr;
+    if (!table) {
+        static XtActionsRec actions[] = {{const_cast<char*>("KitBoxEscape"), BoxEscape}};
+        XtAppAddActions(app, actions, XtNumber(actions));
+        table = XtParseTranslationTable("<Key>osfCancel: KitBoxEscape()");
+    }
+    return table;
+}
 } // namespace
+
+void MotifBackend::PressEscape(Widget box) {
+    Widget target = XmGetFocusWidget(box);
+    if (!target)
+        target = box;
+    XKeyEvent key{};
+    key.display = dpy_;
+    key.window = XtWindowOfObject(target);
+    key.root = DefaultRootWindow(dpy_);
+    key.time = XtLastTimestampProcessed(dpy_);
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(dpy_, XK_Escape);
+    for (int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XEvent ev;
+        ev.xkey = key;
+        XSendEvent(dpy_, key.window, False, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    Settle();
+}
 
 int MotifBackend::MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons,
                              int answer, const std::function<void()>& during) {
@@ -183,6 +234,16 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
             XtUnmanageChild(XmMessageBoxGetChild(box, child[i]));
         }
     }
+    // Motif's Escape presses the second slot, whatever it holds (an Erase):
+    // the box and its buttons take the key themselves and press the button
+    // that leaves everything as it was, or none.
+    state.escape = kitcore::EscapeButton(kind, buttons);
+    XtVaSetValues(box, XmNuserData, static_cast<XtPointer>(&state), nullptr);
+    XtOverrideTranslations(box, EscapeTranslations(app_));
+    // Gadgets have no translations: their box takes their keys.
+    for (unsigned char c : child)
+        if (XtIsWidget(XmMessageBoxGetChild(box, c)))
+            XtOverrideTranslations(XmMessageBoxGetChild(box, c), EscapeTranslations(app_));
     XtAddCallback(box, XmNokCallback, BoxOk, &state);
     XtAddCallback(box, XmNcancelCallback, BoxCancel, &state);
     XtAddCallback(box, XmNhelpCallback, BoxHelp, &state);
@@ -194,12 +255,29 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     XtVaSetValues(XtParent(box), XmNx, static_cast<Position>((sw - w) / 2),
                   XmNy, static_cast<Position>((sh - h) / 2), nullptr);
     int result = 0;
-    if (answer >= 0) {
-        Settle();
-        if (during)
-            during();
-        Settle();
-        result = answer;
+    if (answer >= 0 || answer == kitdrv::kEscape) {
+        std::function<void()> next = during;
+        for (;;) {
+            Settle();
+            if (next)
+                next();
+            Settle();
+            if (answer != kitdrv::kEscape) {
+                result = answer;
+                break;
+            }
+            PressEscape(box);
+            if (state.done) {
+                result = state.answer;
+                break;
+            }
+            // Escape pressed nothing: the box is still up for the next answer.
+            if (!kitcore::NextAnswer(answer, next)) {
+                kitcore::Report("message box left open after Escape: " + text);
+                result = 0;
+                break;
+            }
+        }
     } else {
         while (!state.done && !kitcore::Ended())
             XtAppProcessEvent(app_, XtIMAll);
@@ -211,6 +289,7 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     XtRemoveAllCallbacks(box, XmNokCallback);
     XtRemoveAllCallbacks(box, XmNcancelCallback);
     XtRemoveAllCallbacks(box, XmNhelpCallback);
+    XtVaSetValues(box, XmNuserData, static_cast<XtPointer>(nullptr), nullptr);
     XtUnmanageChild(box);
     XtDestroyWidget(XtParent(box));
     return result;

@@ -283,8 +283,8 @@ TEST(BarGraph, TitleWiderThanTheScaleIsRightAlignedOverTheGraphAndCutToIt) {
         g->Repaint();
         auto texts = Ops(g->GetWindow(), kithl::DrawOp::Text);
         ASSERT_FALSE(texts.empty());
-        // Cut to the 120 pixels of the window.
-        EXPECT_EQ(texts[0].text, "A rather long t");
+        // Cut to the 120 pixels of the window, and marked as cut.
+        EXPECT_EQ(texts[0].text, std::string("A rather long ") + QorTextWindow::kCutMark);
         EXPECT_EQ(texts[0].x, 0);
     });
 }

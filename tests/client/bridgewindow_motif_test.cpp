@@ -7,6 +7,7 @@
 #include "client/windows/bridgewindow.h"
 #include "client/windows/messagecenterwindow.h"
 #include "client/windows/serverstatuswindow.h"
+#include "client/windows/qorupsmodelfield.h"
 #include "client/windows/transientstatuswindow.h"
 #include "windows_fixture.h"
 
@@ -17,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -90,7 +92,13 @@ void ExpectValueInsideItsColumn(QorFieldWindow* f) {
     const QorRect& r = f->GetValueRect();
     bool found = false;
     for (const std::string& t : kitdrv::ShownTexts(f->GetWindow())) {
-        if (t.empty() || value.compare(0, t.size(), t) != 0)
+        // The whole value, or its first characters and the cut mark.
+        std::string part = t;
+        if (part != value && !part.empty() && part.back() == QorTextWindow::kCutMark[0])
+            part.pop_back();
+        else if (part != value)
+            continue;
+        if (value.compare(0, part.size(), part) != 0)
             continue;
         found = true;
         EXPECT_LE(xvt_dwin_get_text_width(f->GetWindow(), t.c_str(), -1), r.right - r.left) << t;
@@ -143,7 +151,7 @@ std::unique_ptr<BridgeWindow> OpenMainWindow(TestOwner& owner) {
                                             "Pelorin PLUS", 1031, 0x93, 0x8247b);
     if (w->Create() == NULL_WIN)
         return nullptr;
-    int width = 72 * w->GetCharWidth(), height = 24 * w->GetLineHeight();
+    int width = 77 * w->GetCharWidth(), height = 24 * w->GetLineHeight();
     int top = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_HEIGHT)) - height) / 2;
     int left = (static_cast<int>(xvt_vobj_get_attr(NULL_WIN, ATTR_SCREEN_WIDTH)) - width) / 2;
     w->Move(QorRect{top, left, top + height, left + width});
@@ -167,7 +175,7 @@ TEST(BridgeWindowMotif, ShowsLiveValuesAndIsPictured) {
         int c = w->GetCharWidth(), l = w->GetLineHeight();
         ASSERT_GT(c, 0);
         ASSERT_GT(l, 0);
-        w->Move(QorRect{100, 100, 100 + 24 * l, 100 + 72 * c});
+        w->Move(QorRect{100, 100, 100 + 24 * l, 100 + 77 * c});
         w->Show();
         owner.Publish(207, "302");
         owner.Publish(7008, "upsbox");
@@ -219,6 +227,55 @@ TEST(BridgeWindowMotif, OverLongValuesStayInsideTheirFields) {
                  pane->GetUpsTemperatureField(), pane->GetHumidityField(), pane->GetLineMaximumField()})
             ExpectValueInsideItsColumn(f);
         EXPECT_FALSE(Shot(w->GetWindow(), "bridge-over-long-values").empty());
+        xvt_vobj_destroy(w->GetWindow());
+    });
+}
+
+// A model name of up to the 20 characters of its field shows whole in the
+// screen's font, inside its field and its pane (before, the pane cut
+// "Pelorin Sim 1400" to "Pelorin Sim 140" and half a glyph); a longer one
+// ends in the cut mark.
+TEST(BridgeWindowMotif, AModelNameOfTwentyCharactersShowsWhole) {
+    RunApp([] {
+        DefaultColourOwner owner;
+        auto w = OpenMainWindow(owner);
+        ASSERT_NE(w, nullptr);
+        QorUpsModelField* model = w->GetServerPane()->GetModelField();
+        const std::string mark = QorTextWindow::kCutMark;
+        struct Case {
+            const char* name;
+            std::string shown;
+        } cases[] = {
+            {"Pelorin Sim 1400", "Pelorin Sim 1400    "},
+            {"Pelorin Sim 1400 XLT", "Pelorin Sim 1400 XLT"},
+            {"WWWWWWWWWWWWWWWWWWWW", "WWWWWWWWWWWWWWWWWWWW"},
+            {"Pelorin Sim 1400 XLT Rack", "Pelorin Sim 1400 XL" + mark},
+        };
+        for (const Case& c : cases) {
+            owner.values.text[78] = c.name;
+            owner.Publish(207, "302");
+            kitdrv::Advance(100);
+            auto texts = kitdrv::ShownTexts(model->GetWindow());
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.shown), texts.end()) << c.name;
+            const QorRect& v = model->GetValueRect();
+            const QorRect& f = model->GetRect();
+            const QorRect& pane = w->GetServerPane()->GetRect();
+            EXPECT_LE(xvt_dwin_get_text_width(model->GetWindow(), c.shown.c_str(), -1), v.right - v.left) << c.name;
+            EXPECT_LE(v.right, f.right - f.left) << c.name;
+            EXPECT_LE(f.right, pane.right - pane.left) << c.name;
+            if (c.shown.size() == 20 && c.shown.back() == ' ') {
+                EXPECT_FALSE(Shot(w->GetWindow(), "bridge-model-name-whole").empty());
+                // The room the model took cut nothing else: no text of the
+                // window at its first size shows the cut mark.
+                std::vector<WINDOW> all{w->GetWindow()};
+                for (size_t i = 0; i < all.size(); ++i) {
+                    for (WINDOW child : kitdrv::Children(all[i]))
+                        all.push_back(child);
+                    for (const std::string& t : kitdrv::ShownTexts(all[i]))
+                        EXPECT_EQ(t.find(mark), std::string::npos) << t;
+                }
+            }
+        }
         xvt_vobj_destroy(w->GetWindow());
     });
 }

@@ -15,6 +15,7 @@
 #include "tests/support/product_dir.h"
 #include "windows_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include <memory>
@@ -28,13 +29,13 @@ constexpr int cw = kithl::kCharWidth;
 constexpr int lh = kithl::kAscent + kithl::kDescent + kithl::kLeading;
 
 // Made the way the task-window controller makes it: created at 500 x 500,
-// then moved to 72 x 24 characters and shown.
+// then moved to 77 x 24 characters and shown.
 std::unique_ptr<BridgeWindow> OpenMain(TestOwner& owner) {
     auto w = std::make_unique<BridgeWindow>(&owner, QorRect{0, 0, 500, 500},
                                             kittest::ScreenWin(), W_DOC, "Pelorin PLUS", 1031,
                                             0x93, 0x8247b);
     w->Create();
-    w->Move(QorRect{100, 100, 100 + 24 * lh, 100 + 72 * cw});
+    w->Move(QorRect{100, 100, 100 + 24 * lh, 100 + 77 * cw});
     w->Show();
     kitdrv::Flush();
     return w;
@@ -63,15 +64,18 @@ TEST(BridgeWindow, PanesArePlacedInCharacterUnits) {
     RunApp([] {
         TestOwner owner;
         auto w = OpenMain(owner);
-        EXPECT_EQ(w->GetMinWidth(), 65 * cw);
+        EXPECT_EQ(w->GetMinWidth(), 70 * cw);
         EXPECT_EQ(w->GetMinHeight(), 24 * lh);
-        EXPECT_TRUE(Same(w->GetServerPane()->GetRect(), 2 * lh, cw, 5 * lh, 30 * cw))
+        // The status panes hold their widest row whole: the model's label,
+        // a blank and a name of 20 characters, with the rows' margins.
+        const int sr = cw + cw + 32 * cw + cw / 2;
+        EXPECT_TRUE(Same(w->GetServerPane()->GetRect(), 2 * lh, cw, 5 * lh, sr))
             << Show(w->GetServerPane()->GetRect());
-        EXPECT_TRUE(Same(w->GetBatteryPane()->GetRect(), 6 * lh, cw, 9 * lh, 30 * cw));
-        EXPECT_TRUE(Same(w->GetTransientPane()->GetRect(), 10 * lh, cw, 17 * lh, 30 * cw));
-        // After the move to 72 x 24 characters the right-hand panes follow it.
-        const int cr = 72 * cw, cb = 24 * lh;
-        EXPECT_TRUE(Same(w->GetBarGraphPane()->GetRect(), lh, 31 * cw, cb - 5 * lh, cr - 2 * cw + 2))
+        EXPECT_TRUE(Same(w->GetBatteryPane()->GetRect(), 6 * lh, cw, 9 * lh, sr));
+        EXPECT_TRUE(Same(w->GetTransientPane()->GetRect(), 10 * lh, cw, 17 * lh, sr));
+        // After the move to 77 x 24 characters the right-hand panes follow it.
+        const int cr = 77 * cw, cb = 24 * lh;
+        EXPECT_TRUE(Same(w->GetBarGraphPane()->GetRect(), lh, sr + cw, cb - 5 * lh, cr - 2 * cw + 2))
             << Show(w->GetBarGraphPane()->GetRect());
         const int msgTop = cb - lh - 2 * lh - 4;
         EXPECT_TRUE(Same(w->GetMessagePane()->GetRect(), msgTop, cw, cb - lh, cr - 2 * cw))
@@ -85,7 +89,7 @@ TEST(BridgeWindow, PanesArePlacedInCharacterUnits) {
         EXPECT_EQ(w->GetServerPane()->GetStatusField()->GetValueBackColor(), Color(13));
         EXPECT_EQ(w->GetServerPane()->GetModelField()->GetBackColor(), Color(11));
         EXPECT_TRUE(Same(w->GetServerPane()->GetStatusField()->GetRect(), 2 * lh, cw, 3 * lh,
-                         29 * cw - cw / 2));
+                         sr - cw - cw / 2));
         EXPECT_EQ(w->CountChildren(), 6);
         EXPECT_EQ(w->GetTransientPane()->CountChildren(), 7);
         for (QorWindow* pane : {static_cast<QorWindow*>(w->GetServerPane()),
@@ -316,6 +320,63 @@ TEST(BridgeWindow, TextsFitWhereTheyAreShown) {
     });
 }
 
+// A value that does not fit its field shows that it was cut: its first
+// characters and the cut mark, never a shorter value that reads as whole
+// (before, 1234567890123 V showed "12345"). A model name of up to the 20
+// characters of its field shows whole, inside the pane.
+TEST(BridgeWindow, AValueCutToItsFieldShowsTheCut) {
+    TempProductDir dir;
+    dir.Write("pelorin.ini", "[ UserInterface ]\n TemperatureUnits = Fahrenheit\n");
+    IniConfigManager config(dir.File("pelorin.ini").c_str());
+    RunApp([] {
+        TestOwner owner;
+        auto w = OpenMain(owner);
+        Connect(owner, "SMART", "7017");
+        TransientStatusWindow* t = w->GetTransientPane();
+        QorFieldWindow* load = w->GetBarGraphPane()->GetField(3);
+        QorFieldWindow* model = w->GetServerPane()->GetModelField();
+        const std::string mark = QorTextWindow::kCutMark;
+        struct Case {
+            QorFieldWindow* field;
+            int code;
+            const char* sent;
+            std::string shown;
+        } cases[] = {
+            {t->GetOutputVoltageField(), 17, "1234567890123", "1234" + mark},
+            {t->GetOutputVoltageField(), 17, "120.5", "120.5"},
+            {t->GetOutputVoltageField(), 17, "123456", "1234" + mark},
+            {load, 18, "100000000.5", "1000" + mark},
+            {load, 18, "042", "42"},
+            {t->GetUpsTemperatureField(), 12, "1e20", "1799" + mark},
+            {t->GetUpsTemperatureField(), 12, "31.5", "88.7"},
+            {model, 78, "Pelorin Sim 1400", "Pelorin Sim 1400    "},
+            {model, 78, "Pelorin Sim 1400 XLT", "Pelorin Sim 1400 XLT"},
+            {model, 78, "Pelorin Sim 1400 XLT Rack", "Pelorin Sim 1400 XL" + mark},
+        };
+        for (const Case& c : cases) {
+            kithl::ClearDrawing();
+            owner.values.text[c.code] = c.sent;
+            if (c.code == 78)
+                owner.Publish(207, "302");   // the model is read on connection
+            else
+                owner.Publish(c.code, c.sent);
+            kitdrv::Flush();
+            auto texts = Texts(c.field->GetWindow());
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.shown), texts.end())
+                << c.sent << ": shown " << ::testing::PrintToString(texts);
+            // Inside the value column, and the column inside the field's
+            // window and the pane: no glyph is cut by an edge.
+            const QorRect& v = c.field->GetValueRect();
+            const QorRect& f = c.field->GetRect();
+            EXPECT_LE(static_cast<int>(c.shown.size()) * cw, v.right - v.left) << c.sent;
+            EXPECT_LE(v.right, f.right - f.left) << c.sent;
+            auto* pane = c.field->GetParent();
+            ASSERT_NE(pane, nullptr);
+            EXPECT_LE(f.right, pane->GetRect().right - pane->GetRect().left) << c.sent;
+        }
+    });
+}
+
 TEST(BridgeWindow, ShrinkingBelowTheMinimumSnapsBack) {
     RunApp([] {
         kithl::SetScreenSize(1280, 1024);
@@ -326,7 +387,7 @@ TEST(BridgeWindow, ShrinkingBelowTheMinimumSnapsBack) {
         kitdrv::Flush();
         RCT now;
         xvt_vobj_get_client_rect(w->GetWindow(), &now);
-        EXPECT_EQ(now.right, 65 * cw);
+        EXPECT_EQ(now.right, 70 * cw);
         EXPECT_EQ(now.bottom, 24 * lh);
         RCT outer;
         xvt_vobj_get_outer_rect(w->GetWindow(), &outer);
@@ -338,7 +399,7 @@ TEST(BridgeWindow, ShrinkingBelowTheMinimumSnapsBack) {
         kitdrv::Flush();
         EXPECT_EQ(w->GetBarGraphPane()->GetRect().right, 90 * cw - 2 * cw + 2);
         EXPECT_EQ(w->GetMessagePane()->GetRect().bottom, 30 * lh - lh);
-        EXPECT_TRUE(Same(w->GetServerPane()->GetRect(), 2 * lh, cw, 5 * lh, 30 * cw));
+        EXPECT_TRUE(Same(w->GetServerPane()->GetRect(), 2 * lh, cw, 5 * lh, cw + cw + 32 * cw + cw / 2));
     });
 }
 

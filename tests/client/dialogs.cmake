@@ -10,7 +10,7 @@ pelorin_add_test(test_client_dialogs LABEL client
 if(TARGET kit_motif)
   pelorin_add_test(test_client_dialogs_motif LABEL client DISPLAY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogs_motif_test.cpp
-    LIBS client_dialogs server comm kit_motif client_resources)
+    LIBS client_dialogs server comm kit_motif client_resources testsupport_x)
   target_compile_definitions(test_client_dialogs_motif PRIVATE
     DIALOG_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
     EVENT_NAMES_FILE="${CMAKE_SOURCE_DIR}/server/eventnames.ini")

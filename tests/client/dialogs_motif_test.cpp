@@ -13,6 +13,7 @@
 
 #include "kit/kitcore.h"
 #include "kit/motif/mbackend.h"
+#include "tests/support/x/screenuser.h"
 
 #include <Xm/Xm.h>
 #include <sys/stat.h>
@@ -206,4 +207,80 @@ TEST_F(ObjectsTest, MotifEventActionsNameTheirEventsAndGreyAnUnusableChooser) {
         kitdrv::Click(Ctl(dlg, 11));
         kitdrv::Click(Ctl(dlg, 2));
     });
+}
+
+// Every question box the program shows, under a window manager: Escape
+// takes the question back. It sends nothing and changes nothing, in the
+// server's logs and actions or in the dialog (before, Escape pressed the
+// box's second button: Erase, or All of a revert).
+TEST_F(ObjectsTest, MotifEscapeInEveryQuestionBoxSendsAndChangesNothing) {
+    xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << "mwm did not start";
+    config.reset();
+    dir.Write("pelorin.ini", "[ UserInterface ]\n SoundEffects = No\n[ DuctraEventNames ]\n 1 = Power failed\n"
+                             " 2 = Battery low\n");
+    config = std::make_unique<IniConfigManager>(dir.File("pelorin.ini").c_str());
+    for (int i = 0; i < 3; ++i) {
+        owner.core.Model().AddEvent("Event " + std::to_string(i));
+        owner.core.Model().AddDataLine("03/14/24,08:00:0" + std::to_string(i) + ",121.0,118.5,120.0,27.60,60.00,42.00,100.00,31.50,52.0");
+    }
+    auto checks = [](WINDOW dlg) {
+        std::string s;
+        for (int id = 6; id <= 19; ++id)
+            s += kitdrv::Checked(Ctl(dlg, id)) ? '1' : '0';
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<XVTDialog>()> make;
+        int button;         // the button that asks
+        std::vector<std::string> buttons;
+        std::function<std::string(WINDOW)> state;   // what Escape must leave as it was
+    } cases[] = {
+        {"event log erase", [&] { return std::make_unique<XVTEventLogDialog>(&owner, res::EventLog); }, 5,
+         {"Cancel", "Erase"},
+         [&](WINDOW dlg) {
+             return std::to_string(owner.core.Model().EventLog().Count()) + "/" +
+                    std::to_string(kitdrv::ShownCount(Ctl(dlg, 4)));
+         }},
+        {"data log erase", [&] { return std::make_unique<XVTDataLogDialog>(&owner, res::DataLog); }, 5,
+         {"Cancel", "Erase"},
+         [&](WINDOW dlg) {
+             return std::to_string(owner.core.Model().DataLog().Count()) + "/" +
+                    std::to_string(kitdrv::ShownCount(Ctl(dlg, 4)));
+         }},
+        {"event actions revert",
+         [&] { return std::make_unique<XVTEventActionsDialog>(&owner, res::EventActions); }, 20,
+         {"This One", "All", "Cancel"},
+         [&](WINDOW dlg) { return checks(dlg) + "/" + owner.core.Model().Events().Get(1, 10002); }},
+    };
+    for (auto& c : cases) {
+        auto dialog = c.make();
+        size_t asked = 0, sentBefore = 0, setsBefore = 0;
+        RunDialog(*dialog, [&](WINDOW dlg) {
+            kitdrv::Flush();
+            std::string before = c.state(dlg);
+            sentBefore = sent.size();
+            setsBefore = owner.sets.size();
+            kitdrv::AnswerBox(kitdrv::kEscape);
+            kitdrv::Click(Ctl(dlg, c.button));
+            asked = kitdrv::Boxes().size();
+            EXPECT_EQ(c.state(dlg), before) << c.what;
+            EXPECT_EQ(sent.size(), sentBefore) << c.what << ": Escape sent a request";
+            EXPECT_EQ(owner.sets.size(), setsBefore) << c.what << ": Escape set a value";
+            kitdrv::Click(Ctl(dlg, 1));
+        });
+        ASSERT_EQ(asked, 1u) << c.what;
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_EQ(boxes[0].buttons, c.buttons) << c.what;
+        EXPECT_EQ(c.buttons[static_cast<size_t>(boxes[0].answer)], "Cancel") << c.what;
+        // What OK sent afterwards carries no change either.
+        for (auto& g : Sent(txkind::Change))
+            EXPECT_TRUE(g.items.empty()) << c.what << ": " << g.items.size() << " items, first " << g.items[0].code;
+        EXPECT_EQ(owner.SetsOf(5313) + owner.SetsOf(4301), 0) << c.what;
+        sent.clear();
+        owner.sets.clear();
+    }
+    EXPECT_EQ(owner.core.Model().EventLog().Count(), 3);
+    EXPECT_EQ(owner.core.Model().DataLog().Count(), 3);
 }

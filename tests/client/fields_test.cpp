@@ -322,8 +322,15 @@ TEST(FieldWindow, EveryTextStaysInsideItsOwnColumn) {
                 EXPECT_GE(texts[i].x, rects[i]->left) << c.value << " column " << i;
                 EXPECT_LE(right, rects[i]->right) << c.value << " column " << i;
             }
-            // What fits is shown from its start; a value that fits, whole.
-            EXPECT_EQ(std::string(c.value).find(texts[1].text), 0u) << c.value;
+            // What fits is shown from its start, a cut one with the cut
+            // mark after it; a value that fits, whole.
+            std::string shown = texts[1].text;
+            if (shown != c.value) {
+                ASSERT_FALSE(shown.empty()) << c.value;
+                EXPECT_EQ(shown.back(), QorTextWindow::kCutMark[0]) << c.value;
+                shown.pop_back();
+            }
+            EXPECT_EQ(std::string(c.value).find(shown), 0u) << c.value;
             // The right-aligned label keeps its end, next to the value.
             std::string label = f->GetLabel();
             EXPECT_EQ(label.compare(label.size() - texts[0].text.size(), std::string::npos, texts[0].text), 0)
@@ -546,11 +553,11 @@ TEST(MessageCenter, ShowsTwoLinesWithoutTheirIdColumn) {
         ASSERT_EQ(texts.size(), 2u);
         EXPECT_EQ(texts[1].y - texts[0].y, 16 + 3);
         // Over-long lines are cut to the line buffer and to the window's
-        // 400 pixels.
+        // 400 pixels, where the cut mark shows it.
         host.Publish(5007, (std::string(7, '0') + std::string(300, 'x')).c_str());
         kithl::ClearDrawing();
         m->Repaint();
-        EXPECT_EQ(Texts(m->GetWindow()), std::vector<std::string>{std::string(50, 'x')});
+        EXPECT_EQ(Texts(m->GetWindow()), std::vector<std::string>{std::string(49, 'x') + QorTextWindow::kCutMark});
         // A lost server empties it until the next text.
         kithl::ClearDrawing();
         host.Publish(207, "381");
@@ -599,6 +606,12 @@ TEST(Formatters, WriteWithinTheirBuffer) {
         {CutToFourCharacters, "23.45", 16, "23.4"},
         {CutToFourCharacters, "23", 16, "23"},
         {CutToFourCharacters, "23.45", 3, "23"},
+        // Only decimals go: the whole part of a number stays whole.
+        {CutToFourCharacters, "12345", 16, "12345"},
+        {CutToFourCharacters, "12345.67", 16, "12345"},
+        {CutToFourCharacters, "1234.5", 16, "1234"},
+        {CutToFourCharacters, "-12.34", 16, "-12."},
+        {CutToFourCharacters, "123456", 4, "123"},
     };
     for (auto& c : cases) {
         char buf[32];

@@ -27,10 +27,10 @@ TEST_F(AppTest, StartsConnectedToThisHostWhenTheNetworkIsOff) {
         EXPECT_TRUE(Enabled(1040));
         EXPECT_TRUE(Enabled(1058));
         EXPECT_FALSE(Enabled(1063));   // family 7017
-        // The main window sits centred, 72 x 24 characters.
+        // The main window sits centred, 77 x 24 characters.
         RCT r;
         xvt_vobj_get_client_rect(Main(), &r);
-        EXPECT_EQ(r.right, 72 * kithl::kCharWidth);
+        EXPECT_EQ(r.right, 77 * kithl::kCharWidth);
         EXPECT_EQ(r.bottom, 24 * (kithl::kAscent + kithl::kDescent + kithl::kLeading));
     });
     Run();

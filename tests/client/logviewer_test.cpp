@@ -190,13 +190,13 @@ TEST_F(DialogTest, EraseAsksFirstThenEmptiesTheLogAndTheList) {
 
 TEST_F(DialogTest, TheDataLogWidensItsCommasAndBoundsItsRows) {
     owner.core.Model().DataLog().Add("01/15/24,10:00:00,230.0,228.0,230.0,27.60,50.00,32.4,90.0,24.50,45.0");
-    owner.core.Model().DataLog().Add(std::string(60, ','));
+    owner.core.Model().DataLog().Add(std::string(100, ','));
     XVTDataLogDialog dialog(&owner, res::DataLog);
     RunDialog(dialog, [&](WINDOW dlg) {
         WINDOW list = Ctl(dlg, 4);
         ASSERT_EQ(kitdrv::ShownCount(list), 2);
         std::string row = kitdrv::ListItem(list, 0);
-        EXPECT_EQ(row.substr(0, 18), "01/15/24     10:00");
+        EXPECT_EQ(row.substr(0, 16), "01/15/24   10:00");
         EXPECT_EQ(kitdrv::ListItem(list, 1).size(), 255u);
         // Each field starts where its heading does, short ones filled to
         // their template's width: one measure for both.
@@ -212,9 +212,9 @@ TEST_F(DialogTest, TheDataLogWidensItsCommasAndBoundsItsRows) {
             EXPECT_EQ(row.compare(column, std::strlen(fields[i]), fields[i]), 0) << fields[i] << " in " << row;
             EXPECT_EQ(h.left, l.left + 3 + 8 * static_cast<int>(column)) << fields[i];
             if (i < 10) {
-                EXPECT_EQ(h.right, h.left + 8 * static_cast<int>(widths[i] + 5)) << fields[i];
+                EXPECT_EQ(h.right, h.left + 8 * static_cast<int>(widths[i] + 3)) << fields[i];
             }
-            column += widths[i] + 5;
+            column += widths[i] + 3;
         }
         kitdrv::AnswerBox(1);
         kitdrv::Click(Ctl(dlg, 5));
@@ -227,12 +227,12 @@ TEST_F(DialogTest, TheDataLogWidensItsCommasAndBoundsItsRows) {
     EXPECT_EQ(boxes[0].text, "This will erase the entire data log.  You will not be able to recover it.");
 }
 
-TEST(DataLogRow, FieldsFillTheirColumnsAndCommasBecomeFiveBlanksWithinTheRowRoom) {
+TEST(DataLogRow, FieldsFillTheirColumnsAndCommasBecomeThreeBlanksWithinTheRowRoom) {
     // The first column is as wide as "99/99/99".
-    EXPECT_EQ(XVTDataLogDialog::Row("a,b"), "a" + std::string(7 + 5, ' ') + "b");
-    // A full line of template-wide fields gains forty characters.
+    EXPECT_EQ(XVTDataLogDialog::Row("a,b"), "a" + std::string(7 + 3, ' ') + "b");
+    // A full line of template-wide fields gains twenty characters.
     std::string line = "01/15/24,10:00:00,230.0,228.0,230.0,27.60,50.00,032.40,090.00,24.50,045.0";
-    EXPECT_EQ(XVTDataLogDialog::Row(line).size(), line.size() + 40u);
+    EXPECT_EQ(XVTDataLogDialog::Row(line).size(), line.size() + 20u);
     EXPECT_EQ(XVTDataLogDialog::Row(std::string(1000, ',')).size(), XVTViewFileDialog::kRowRoom - 1);
     EXPECT_EQ(XVTEventLogDialog::Row("123456"), "123456");
     EXPECT_EQ(XVTEventLogDialog::Row("1234567"), "");

@@ -825,7 +825,7 @@ TEST(KitContractDeathTest, TheProcessEndsAfterTheTaskWindowsDestroy) {
             });
             xvt_app_create(1, Argv(), 0, TaskHandler, Config());
             _exit(6);
-        },
+       },
         ::testing::ExitedWithCode(0), "");
 }
 
@@ -951,6 +951,55 @@ TEST(KitContract, MessageBoxesTakeAFormatAndTheScriptedAnswer) {
         EXPECT_EQ(boxes[4].answer, 0);
         EXPECT_EQ(boxes[5].kind, kitdrv::Note);
         EXPECT_EQ(boxes[5].text, "Password must be less than 64 chars.");
+    });
+}
+
+// Escape never presses a button that erases, reverts, sends or shuts down:
+// in a question only its Cancel, in a note its one button; a question
+// without a Cancel stays up (it then takes the next answer).
+TEST(KitContract, EscapeInAMessageBoxPressesOnlyWhatChangesNothing) {
+    struct Case {
+        const char* btn1;
+        const char* btn2;
+        const char* btn3;
+        int then;               // the answer after an Escape that pressed nothing
+        ASK_RESPONSE expected;
+    } cases[] = {
+        {"Cancel", "Erase", nullptr, -1, RESP_DEFAULT},
+        {"This One", "All", "Cancel", -1, RESP_3},
+        {"Erase", "Cancel", nullptr, -1, RESP_2},
+        {"Erase", nullptr, "Cancel", -1, RESP_3},
+        {"Shut Down", "Erase", nullptr, 1, RESP_2},
+        {"Shut Down", "Erase", "Revert", 2, RESP_3},
+        {"Shut Down", nullptr, nullptr, 0, RESP_DEFAULT},
+    };
+    RunApp([&] {
+        for (auto& c : cases) {
+            std::string name = std::string(c.btn1) + "/" + (c.btn2 ? c.btn2 : "-") + "/" + (c.btn3 ? c.btn3 : "-");
+            kitdrv::AnswerBox(kitdrv::kEscape);
+            if (c.then >= 0)
+                kitdrv::AnswerBox(c.then);
+            // The answer after it belongs to the next box only.
+            kitdrv::AnswerBox(1);
+            EXPECT_EQ(xvt_dm_post_ask(c.btn1, c.btn2, c.btn3, "%s", name.c_str()), c.expected) << name;
+            EXPECT_EQ(xvt_dm_post_ask("A", "B", nullptr, "%s", "next"), RESP_2) << name;
+        }
+        kitdrv::AnswerBox(kitdrv::kEscape);
+        xvt_dm_post_note("%s", "Noted");
+        kitdrv::AnswerBox(kitdrv::kEscape);
+        xvt_dm_post_error("%s", "Failed");
+        auto& boxes = kitdrv::Boxes();
+        ASSERT_EQ(boxes.size(), 2 * (sizeof cases / sizeof cases[0]) + 2);
+        EXPECT_EQ(boxes[boxes.size() - 2].answer, 0);
+        EXPECT_EQ(boxes.back().answer, 0);
+        EXPECT_TRUE(kitdrv::Reports().empty());
+    });
+    // With nothing after it, a box that Escape left up is closed and reported.
+    RunApp([] {
+        kitdrv::AnswerBox(kitdrv::kEscape);
+        EXPECT_EQ(xvt_dm_post_ask("Shut Down", "Erase", nullptr, "%s", "Sure?"), RESP_DEFAULT);
+        ASSERT_EQ(kitdrv::Reports().size(), 1u);
+        EXPECT_NE(kitdrv::Reports()[0].find("Sure?"), std::string::npos);
     });
 }
 

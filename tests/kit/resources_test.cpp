@@ -214,6 +214,18 @@ TEST_F(ResourceTable, LayoutsAreTidy) {
     }
 }
 
+// Every dialog with a window manager's frame (a title bar and borders; mwm's
+// take 10 by 27 pixels) fits the smallest screen a person may have.
+TEST_F(ResourceTable, EveryDialogWithAFrameFitsAnSvgaScreen) {
+    constexpr int kFrameWidth = 16, kFrameHeight = 40;
+    const KIT_RESOURCES* t = ClientResources();
+    for (int i = 0; i < t->dialog_count; ++i) {
+        const KIT_DLG_RES& d = t->dialogs[i];
+        EXPECT_LE(d.width + kFrameWidth, 800) << d.title;
+        EXPECT_LE(d.height + kFrameHeight, 600) << d.title;
+    }
+}
+
 TEST_F(ResourceTable, MenuBar1031HoldsEveryCommandTag) {
     const KIT_MENUBAR_RES* bar = xvt_res_find_menubar(res::MenuBar);
     ASSERT_NE(bar, nullptr);

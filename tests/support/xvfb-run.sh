@@ -22,7 +22,7 @@ trap '[ -n "$xpid" ] && kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -f "$
 n=""
 for attempt in 1 2 3 4 5; do
   : >"$fdfile"
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 9 -screen 0 "${PELORIN_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 9>"$fdfile" >/dev/null 2>&1 &
   xpid=$!
   n=""
   for _ in $(seq 1 200); do
