@@ -204,9 +204,11 @@ int CommDevice::Get(int code, char* out, size_t size) {
     // the exchange was not answered.
     auto* asked = new TransactionItem(txkind::Get, code, nullptr);
     group.AddItem(asked);
-    int result = Exchange(&group, -1, true);
-    if (result == rc::Ok) result = group.GetResult();
-    if (result == rc::Ok || result == rc::EventsRaised) {
+    int exchanged = Exchange(&group, -1, true);
+    int result = exchanged == rc::Ok ? group.GetResult() : exchanged;
+    // A server's refusal (a result in the header) holds no value; a reply
+    // that a protocol took with events does.
+    if (result == rc::Ok || exchanged == rc::EventsRaised) {
         TransactionItem* item = group.FindItem(code);
         if (!item || !item->GetValue()) return rc::NotFound;
         if (out && size > 0) snprintf(out, size, "%s", item->GetValue());
@@ -407,14 +409,12 @@ void CommDevice::PollStep(TransactionGroup* group) {
             bool failed = m->GetError() != rc::Ok || (processed != rc::Ok && processed != rc::EventsRaised);
             if (!failed && added.Count() > 0) RunMessages(&added, -1);
             added.ClearAndDelete();
-            // A reply that failed publishes nothing. A server that could
-            // not answer the whole group says so in the header and leaves
-            // the items it could not answer empty: those are no values.
-            if (!failed) {
-                const bool partial = group->GetResult() != rc::Ok;
+            // A reply that failed publishes nothing, and neither does a
+            // refusal (a result in its header): what its items hold is the
+            // request echoed, or empty, never the server's values.
+            if (!failed && group->GetResult() == rc::Ok) {
                 for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
-                    if (item->GetError() == rc::Ok && item->GetValue() &&
-                        (!partial || *item->GetValue()))
+                    if (item->GetError() == rc::Ok && item->GetValue())
                         values.emplace_back(item->GetCode(), item->GetValue());
             }
             for (const Kept& k : before) k.item->SetValue(k.had ? k.value.c_str() : nullptr);

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -51,6 +52,22 @@ void RemoveItem(TransactionGroup* group, TransactionItem* item) {
 
 void CloseStream(Stream* stream) {
     if (stream && !stream->IsClosed()) stream->Close();
+}
+
+// The id and kind in a message's header: true when both are readable.
+bool ReadIdAndKind(std::string_view text, int* id, int* kind) {
+    if (GcipProtocol::ReadId(text, id) != rc::Ok) return false;
+    // ReadId has seen length, version, community and type, none empty: the
+    // type is the field after the third "|".
+    size_t at = 0;
+    for (int bars = 0; bars < 3; ++bars) {
+        at = text.find('|', at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    size_t end = text.find('|', at);
+    if (end == std::string_view::npos) return false;
+    return GcipProtocol::CheckType(text.substr(at, end - at), kind) == rc::Ok;
 }
 
 } // namespace
@@ -189,8 +206,8 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
         return rc::WriteFailed;
     }
     const char* command = message->GetCommand() ? message->GetCommand() : "";
-    int wanted = -1;
-    const bool matched = GcipProtocol::ReadId(command, &wanted) == 0;
+    int wantedId = -1, wantedKind = -1;
+    const bool matched = ReadIdAndKind(command, &wantedId, &wantedKind);
     int result = data->Write(command);
     bool outOfStep = false;
     if (result == 0) {
@@ -203,11 +220,13 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
                 result = rc::ReadFailed;
                 break;
             }
-            int id = -1;
-            // Only the reply to this request answers it; anything else
-            // (a duplicate, a late reply to an earlier request, another
-            // client's reply) is dropped and the read goes on.
-            if (!matched || (GcipProtocol::ReadId(text, &id) == 0 && id == wanted)) {
+            int id = -1, kind = -1;
+            // Only the reply to this request answers it: its id and its
+            // kind (a Get answered as a Get). Anything else (a duplicate, a
+            // late reply to an earlier request, another client's reply, the
+            // answer to a request someone else wrote with this id) is
+            // dropped and the read goes on.
+            if (!matched || (ReadIdAndKind(text, &id, &kind) && id == wantedId && kind == wantedKind)) {
                 message->SetReply(text.c_str());
                 break;
             }

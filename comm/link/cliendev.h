@@ -53,9 +53,10 @@ public:
     // (8192 bytes, 9000 ms). 0; 10 without data channel; the write's result
     // or 11. Any failure sets the message's error to 34 and, unless the
     // channel is marked closed, publishes 207/381 once.
-    // Reads on until the reply whose header id is the request's (others are
-    // dropped) or the time-out; a message that is not well formed puts the
-    // channel out of step: it is closed after the loss is reported.
+    // Reads on until the reply whose header id and kind are the request's
+    // (others are dropped) or the time-out; a message that is not well
+    // formed puts the channel out of step: it is closed after the loss is
+    // reported.
     int ReceiveReply(Message* message) override;
     // Publishes 207/381: this device first (lost, busy), then the
     // controller, which closes the connection from a timer.
