@@ -351,7 +351,7 @@ int BaseClientCommDevice::LoginReadNonce() {
     Stream* data = GetDataChannel();
     if (!data) return rc::NoDataChannel;
     std::unique_ptr<SecurePacket> packet;
-    int result = LoginReadPacket(data, &packet);
+    int result = LoginReadPacket(data, &packet, static_cast<int>(ReplyTimeoutMs()));
     if (result != 0) return result;
     const char* message = packet ? packet->GetMessage() : nullptr;
     if (!message) return rc::NothingToSend;
@@ -393,12 +393,21 @@ int BaseClientCommDevice::LoginCheckGrant() {
     Stream* data = GetDataChannel();
     if (!data) return rc::NoDataChannel;
     std::unique_ptr<SecurePacket> packet;
-    int result = LoginReadPacket(data, &packet);
+    int result = LoginReadPacket(data, &packet, static_cast<int>(ReplyTimeoutMs()));
     if (result != 0) return result;
     const char* message = packet ? packet->GetMessage() : nullptr;
     if (!message || nonce_.empty()) return rc::NothingToSend;
     // All 16 bytes must match: a grant cut short at a zero byte is none.
-    return LoginDigestMatches(message, nonce_.Get(), LoginGrantWord(), *packet) ? 0 : rc::DigestMismatch;
+    if (LoginDigestMatches(message, nonce_.Get(), LoginGrantWord(), *packet)) return 0;
+    // A server that takes no password for a while after wrong ones says
+    // so, and how long: the user is told to wait, not that the password
+    // was wrong.
+    long seconds = 0;
+    if (LoginReadWait(GetProtocol(), *packet, nonce_.Get(), &seconds) == 0) {
+        loginWait_ = seconds;
+        return rc::LoginDeferred;
+    }
+    return rc::DigestMismatch;
 }
 
 int BaseClientCommDevice::StartAlertTask() {

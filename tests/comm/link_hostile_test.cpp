@@ -282,6 +282,42 @@ TEST_F(HostileLinkTest, AFailedReplyPublishesNoneOfItsItemsEmptyOrEchoed) {
     EXPECT_FALSE(Lost());
 }
 
+// A server that had stopped (still in the server list) and one whose last
+// login answer came after the client's wait were both reported as a wrong
+// password. Neither is one: the open fails with the channel's own result.
+struct UnansweredLogin {
+    const char* name;
+    std::function<void(Options*)> setUp;
+};
+
+void PrintTo(const UnansweredLogin& row, std::ostream* os) { *os << row.name; }
+
+class UnansweredLogins : public HostileLinkTest, public ::testing::WithParamInterface<UnansweredLogin> {};
+
+TEST_P(UnansweredLogins, AreNoWrongPassword) {
+    ShortReplyWait wait(800);
+    Options options;
+    GetParam().setUp(&options);
+    Start(true, [](ServerSide& s) { AnswerProbe(s); }, options);
+    int result = Connect();
+    EXPECT_NE(result, 0);
+    EXPECT_NE(result, rc::DigestMismatch);
+    EXPECT_NE(result, rc::LoginDeferred);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UnansweredLogins,
+    ::testing::Values(
+        // Discovery answers from an address where nothing listens.
+        UnansweredLogin{"ConnectionRefused",
+                        [](Options* o) {
+                            o->listenOn = "127.0.0.2";
+                            o->answerFrom = {{"127.0.0.3", kSalt}};
+                        }},
+        UnansweredLogin{"AnsweredAfterTheClientsWait", [](Options* o) { o->holdProofMs = 2500; }}),
+    [](const ::testing::TestParamInfo<UnansweredLogin>& info) { return std::string(info.param.name); });
+
 // One bad frame used to leave the byte stream out of step while the link
 // still read "connected": every later reply was misread. Now the link is
 // lost (381) and closed, and a new connection works.
