@@ -204,11 +204,9 @@ int CommDevice::Get(int code, char* out, size_t size) {
     // the exchange was not answered.
     auto* asked = new TransactionItem(txkind::Get, code, nullptr);
     group.AddItem(asked);
-    int exchanged = Exchange(&group, -1, true);
-    int result = exchanged == rc::Ok ? group.GetResult() : exchanged;
-    // A server's refusal (a result in the header) holds no value; a reply
-    // that a protocol took with events does.
-    if (result == rc::Ok || exchanged == rc::EventsRaised) {
+    int result = Exchange(&group, -1, true);
+    if (result == rc::Ok) result = group.GetResult();
+    if (result == rc::Ok || result == rc::EventsRaised) {
         TransactionItem* item = group.FindItem(code);
         if (!item || !item->GetValue()) return rc::NotFound;
         if (out && size > 0) snprintf(out, size, "%s", item->GetValue());
@@ -410,8 +408,8 @@ void CommDevice::PollStep(TransactionGroup* group) {
             if (!failed && added.Count() > 0) RunMessages(&added, -1);
             added.ClearAndDelete();
             // A reply that failed publishes nothing, and neither does a
-            // refusal (a result in its header): what its items hold is the
-            // request echoed, or empty, never the server's values.
+            // refusal (a result in its header): its items may hold the
+            // request echoed (someone else's, too) or nothing at all.
             if (!failed && group->GetResult() == rc::Ok) {
                 for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
                     if (item->GetError() == rc::Ok && item->GetValue())

@@ -57,10 +57,9 @@ public:
     // One kind-1 exchange of the code: 34 busy, 52 no protocol, the first
     // failure, else the reply's result and then the item's error.
     int Set(int code, const char* value) override;
-    // One kind-0 exchange of the code; on success (or an exchange that gave
-    // 6) the value goes to out, at most size bytes with its terminator. 34
-    // leaves out untouched, and so does a refusal (its result from the
-    // reply's header) and a reply that does not hold the code (5).
+    // One kind-0 exchange of the code; on success (or 6) the value goes to
+    // out, at most size bytes with its terminator. 34 leaves out untouched,
+    // and so does a reply that does not hold the code (5).
     int Get(int code, char* out, size_t size) override;
 
     virtual int Initialize() = 0;

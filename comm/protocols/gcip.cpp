@@ -383,9 +383,7 @@ int GcipProtocol::ProcessReply(Message* m, List* events, List* requeue) {
         group->SetResult(groupResult);
         group->SetStatus(status);
     }
-    // A refusal's items echo what was asked (or what someone else asked
-    // with this id): they are no values, and the items keep what they had.
-    if (kind == txkind::ServerName || groupResult == rc::Ok) ApplyReplyItems(group, items);
+    ApplyReplyItems(group, items);
     return rc::Ok;
 }
 

@@ -36,8 +36,7 @@ public:
     int SubmitGroup(TransactionGroup* group) override;
     // Reads m's reply into the current group: items matched by code, their
     // values replaced, new attributes turning kind 0 into 8 and 1 into 9; the
-    // header's id, result and status go to the group. A reply whose result
-    // is not 0 changes no item. A malformed reply is
+    // header's id, result and status go to the group. A malformed reply is
     // logged, changes nothing and fails the exchange: 5, also as m's error.
     int ProcessReply(Message* m, List* events, List* requeue) override;
     // A new group from a received request or alert (the caller deletes it),
