@@ -64,6 +64,7 @@ enum Code : int {
     NotInFuture = 113,
     DigestMismatch = 115,
     NothingToSend = 116,
+    LoginDeferred = 117,
     NoDataChannel = 118,
     NotBinderyAnswer = 119,
     SignOnNothingToSend = 120,

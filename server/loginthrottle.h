@@ -1,7 +1,7 @@
-// Failed logins per host: after each failure the host's next proof is
-// answered only after a delay that doubles from the first delay up to the
-// longest, so guessing passwords costs time while other hosts are served as
-// usual. Each failure is logged once with the host (the log line carries
+// Failed logins per host: after each failure the host must wait a delay
+// that doubles from the first delay up to the longest before its next proof
+// is checked (one sent earlier is refused unchecked, with the wait named),
+// so guessing passwords costs time while other hosts are served as usual. Each failure is logged once with the host (the log line carries
 // the time); the proof itself never is. Times come from the clock seam.
 #pragma once
 

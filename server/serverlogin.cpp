@@ -49,10 +49,12 @@ std::string ServerLogin::NewNonce() {
     return text;
 }
 
-std::string ServerLogin::Encode(int code, const char* value, int id) {
+std::string ServerLogin::Encode(int code, const char* value, int id, int waitSeconds) {
     auto group = NewLoginGroup();
     group->SetId(id);
     group->AddItem(new TransactionItem(txkind::Get, code, value));
+    if (waitSeconds > 0)
+        group->AddItem(new TransactionItem(txkind::Get, login::LoginWait, std::to_string(waitSeconds).c_str()));
     std::string text;
     EncodeLoginGroup(&protocol_, group.get(), &text);
     return text;
@@ -92,14 +94,14 @@ ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
                 granted = !verdict.empty() && LoginWholeDigest(verdict, nonce_.Get(), LoginGrantWord(), &digest);
             }
         }
-        if (!granted) {
+        if (granted) {
+            SecurePacket out(verdict.c_str(), digest.c_str());
+            if (out.GetPacket()) *answer = out.GetPacket();
+        } else {
             // A refusal is signed without the grant word, so the client
             // reads 115.
-            verdict = Encode(kVerdictItem, "0");
-            digest.Get() = LoginDigest(verdict, nonce_.Get());
+            *answer = Refusal(0);
         }
-        SecurePacket out(verdict.c_str(), digest.c_str());
-        if (out.GetPacket()) *answer = out.GetPacket();
         nonce_.Assign(nullptr);
         step_ = granted ? Step::Granted : Step::Refused;
         break;
@@ -108,4 +110,31 @@ ServerLogin::Step ServerLogin::Take(const char* text, std::string* answer) {
         break;
     }
     return step_;
+}
+
+ServerLogin::Step ServerLogin::Defer(long long waitMs, std::string* answer) {
+    answer->clear();
+    if (step_ != Step::AwaitProof) return step_;
+    long long seconds = (waitMs + 999) / 1000;
+    if (seconds < 1) seconds = 1;
+    if (seconds > login::kMaxWaitSeconds) seconds = login::kMaxWaitSeconds;
+    *answer = Refusal(static_cast<int>(seconds));
+    nonce_.Assign(nullptr);
+    step_ = Step::Refused;
+    return step_;
+}
+
+std::string ServerLogin::Refusal(int waitSeconds) {
+    std::string verdict;
+    SecretText digest;
+    // A refusal that names a wait is read only when its digest is whole:
+    // its id is varied as the grant's is.
+    for (int id = 1; id <= login::kMaxVariations; ++id) {
+        verdict = Encode(kVerdictItem, "0", id, waitSeconds);
+        if (verdict.empty()) return std::string();
+        if (waitSeconds == 0 || LoginWholeDigest(verdict, nonce_.Get(), std::string(), &digest)) break;
+    }
+    if (digest.empty()) digest.Get() = LoginDigest(verdict, nonce_.Get());
+    SecurePacket out(verdict.c_str(), digest.c_str());
+    return out.GetPacket() ? out.GetPacket() : std::string();
 }

@@ -29,6 +29,12 @@ public:
     // is granted only when its digest is the whole expected one, all 16
     // bytes; the grant's header id is varied until its own digest is whole.
     Step Take(const char* packet, std::string* answer);
+    // A proof that came while its host must still wait after wrong ones:
+    // it is not checked (a guess learns nothing) and is answered at once
+    // with a refusal that names the seconds left (item 40004, rounded up),
+    // signed as every refusal is, so a client can tell the user to wait.
+    // Refused; nothing is answered at any other step.
+    Step Defer(long long waitMs, std::string* answer);
     Step GetStep() const { return step_; }
 
     // The salt part of a crypt(3) hash: up to its last "$" for the "$id$"
@@ -39,7 +45,9 @@ public:
     static std::string NewNonce();
 
 private:
-    std::string Encode(int code, const char* value, int id = 1);
+    std::string Encode(int code, const char* value, int id = 1, int waitSeconds = 0);
+    // A signed refusal: the verdict "0", and the wait when one is given.
+    std::string Refusal(int waitSeconds);
 
     SecretText hash_;
     NonceSource nonces_;

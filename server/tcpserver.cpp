@@ -35,7 +35,6 @@ struct TcpServer::Connection {
     long long opened = 0;
     std::string in;                     // input not yet answered: at most a frame and a begun one
     std::string out;                    // output the peer has not taken yet
-    bool parked = false;                // a proof waits for its host's delay to end
     std::unique_ptr<ServerLogin> login; // data connections only
 
     ~Connection() {
@@ -198,9 +197,8 @@ void TcpServer::AddPollFds(std::vector<struct pollfd>* fds) {
     add(alertListen_ ? alertListen_->GetFd() : -1, POLLIN);
     for (const auto& c : connections_) {
         short events = 0;
-        // A parked proof is not read further; a peer with output pending
-        // is read no more until it takes it.
-        if (!c->parked && c->out.size() < limits_.maxPendingOutput) events |= POLLIN;
+        // A peer with output pending is read no more until it takes it.
+        if (c->out.size() < limits_.maxPendingOutput) events |= POLLIN;
         if (!c->out.empty()) events |= POLLOUT;
         add(c->fd, events);
     }
@@ -246,7 +244,7 @@ bool TcpServer::Receive(Connection* c) {
 bool TcpServer::AnswerFrames(Connection* c) {
     // A peer that does not take its replies gets no more answers until it
     // does: its requests wait in its input, and it is read no further.
-    while (!c->parked && c->out.size() < limits_.maxPendingOutput && c->in.size() >= 3) {
+    while (c->out.size() < limits_.maxPendingOutput && c->in.size() >= 3) {
         const std::string& in = c->in;
         if (!std::isdigit(static_cast<unsigned char>(in[0])) ||
             !std::isdigit(static_cast<unsigned char>(in[1])) ||
@@ -256,11 +254,6 @@ bool TcpServer::AnswerFrames(Connection* c) {
             static_cast<size_t>((in[0] - '0') * 100 + (in[1] - '0') * 10 + (in[2] - '0'));
         if (frame < 4) return false;
         if (in.size() < frame) return true; // the rest comes later
-        if (!c->LoggedIn() && c->login->GetStep() == ServerLogin::Step::AwaitProof &&
-            throttle_.WaitMs(c->peer) > 0) {
-            c->parked = true; // answered once the host's wait is over
-            return true;
-        }
         std::string text = c->in.substr(0, frame);
         SecretWipe(&c->in[0], frame);
         c->in.erase(0, frame);
@@ -275,6 +268,15 @@ bool TcpServer::AnswerFrame(Connection* c, std::string& frame) {
     if (!c->LoggedIn()) {
         bool proof = c->login->GetStep() == ServerLogin::Step::AwaitProof;
         std::string answer;
+        long long wait = proof ? throttle_.WaitMs(c->peer) : 0;
+        // While its host must wait, a proof is refused at once with the
+        // wait named (the user is told to wait, within the client's reply
+        // time) and never checked, so guessing gains nothing.
+        if (wait > 0) {
+            c->login->Defer(wait, &answer);
+            Send(c, answer);
+            return false;
+        }
         ServerLogin::Step step = c->login->Take(frame.c_str(), &answer);
         if (proof) {
             if (step == ServerLogin::Step::Granted)
@@ -335,10 +337,6 @@ void TcpServer::Sweep() {
     for (size_t i = connections_.size(); i-- > 0;) {
         Connection* c = connections_[i].get();
         bool keep = true;
-        if (c->parked && throttle_.WaitMs(c->peer) == 0) {
-            c->parked = false;
-            keep = AnswerFrames(c);
-        }
         // A data connection must log in in time; an alert connection
         // belongs to a logged-in data connection of its host.
         bool overdue = now - c->opened >= limits_.loginDeadlineMs;
@@ -355,7 +353,6 @@ long TcpServer::MsUntilDue() const {
         if (due < 0 || at < due) due = at;
     };
     for (const auto& c : connections_) {
-        if (c->parked) consider(now + throttle_.WaitMs(c->peer));
         if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn())
             consider(c->opened + limits_.loginDeadlineMs);
     }

@@ -10,7 +10,8 @@
 // in time are closed; beyond the cap of a host a new connection is closed as
 // soon as it is accepted, and beyond the total cap the oldest connection not
 // logged in makes way for it (or, when all have logged in, it is closed). A
-// host's wrong proofs make its next proof wait.
+// host's wrong proofs make it wait: a proof it sends before its wait is over
+// is refused at once, unchecked, with the seconds left.
 #pragma once
 
 #include "comm/transport/tcpsocket.h"
@@ -59,11 +60,10 @@ public:
     // (the caller may append others after them).
     void AddPollFds(std::vector<struct pollfd>* fds);
     // Serves what poll() reported for the entries AddPollFds added (entries
-    // points at the first of them), then closes what is overdue and answers
-    // parked proofs whose wait is over.
+    // points at the first of them), then closes what is overdue.
     void Serve(const struct pollfd* entries);
-    // Milliseconds until timed work is due (a login deadline, a parked
-    // proof); -1 when none.
+    // Milliseconds until timed work is due (a login deadline); -1 when
+    // none.
     long MsUntilDue() const;
     // Writes one message on every alert connection of a host that has a
     // logged-in data connection; answers how many took it.

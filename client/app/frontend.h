@@ -88,6 +88,10 @@ private:
     int ConnectLocal(const char* server);
     // Tells the user when result says the server did not answer; result.
     int NoteUnanswered(int result);
+    // Tells the user why a remote connect failed: a refused password, a
+    // server asking to wait after wrong ones, or a server that could not be
+    // reached or did not answer. True when a password may be asked again.
+    bool NoteRemoteFailure(int result);
     void OnLinkState(Event* event);
     void OnStatusFlags(Event* event);
     void OnConnected(Event* event);

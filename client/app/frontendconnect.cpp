@@ -6,9 +6,11 @@
 #include "client/app/baseclientapp.h"
 #include "client/app/dialogopener.h"
 #include "client/resources.h"
+#include "comm/link/clientcontroller.h"
 #include "foundation/errlogger.h"
 #include "foundation/utils.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -39,6 +41,30 @@ int FrontEnd::NoteUnanswered(int result) {
     return result;
 }
 
+bool FrontEnd::NoteRemoteFailure(int result) {
+    if (result == rc::DigestMismatch) {
+        xvt_dm_post_note("You entered an invalid password. Please try again.");
+        return true;
+    }
+    if (result == rc::LoginDeferred) {
+        char text[16] = "";
+        owner_->Get(ClientCommController::kLoginWait, text, sizeof text);
+        long seconds = std::strtol(text, nullptr, 10);
+        if (seconds > 0)
+            xvt_dm_post_note("Too many wrong passwords were tried. The server takes no password from this "
+                             "computer for %ld %s: please wait, then try again.",
+                             seconds, seconds == 1 ? "second" : "seconds");
+        else
+            xvt_dm_post_note("Too many wrong passwords were tried. The server takes no password from this "
+                             "computer for a while: please wait, then try again.");
+        return true;
+    }
+    // Refused connections, time-outs and closed or garbled answers: the
+    // password was never judged.
+    xvt_dm_post_note("The server did not answer.");
+    return false;
+}
+
 int FrontEnd::ConnectLocal(const char* server) {
     connectDone_ = 1;
     return NoteUnanswered(owner_->Set(BaseClientApplication::kConnectServer, server));
@@ -60,11 +86,7 @@ int FrontEnd::ConnectDialogue(const char* entry) {
                 connectDone_ = 1;
                 break;
             }
-            if (c == rc::NothingReceived) {
-                NoteUnanswered(c);
-                break;
-            }
-            xvt_dm_post_note("You entered an invalid password. Please try again.");
+            if (!NoteRemoteFailure(c)) break;
             AskPassword();
             // A cancelled request ends the retries: nothing is tried with the
             // password of the attempt that just failed.

@@ -407,14 +407,12 @@ void CommDevice::PollStep(TransactionGroup* group) {
             bool failed = m->GetError() != rc::Ok || (processed != rc::Ok && processed != rc::EventsRaised);
             if (!failed && added.Count() > 0) RunMessages(&added, -1);
             added.ClearAndDelete();
-            // A reply that failed publishes nothing. A server that could
-            // not answer the whole group says so in the header and leaves
-            // the items it could not answer empty: those are no values.
-            if (!failed) {
-                const bool partial = group->GetResult() != rc::Ok;
+            // A reply that failed publishes nothing, and neither does a
+            // refusal (a result in its header): its items may hold the
+            // request echoed (someone else's, too) or nothing at all.
+            if (!failed && group->GetResult() == rc::Ok) {
                 for (TransactionItem* item = group->FirstItem(); item; item = group->NextItem())
-                    if (item->GetError() == rc::Ok && item->GetValue() &&
-                        (!partial || *item->GetValue()))
+                    if (item->GetError() == rc::Ok && item->GetValue())
                         values.emplace_back(item->GetCode(), item->GetValue());
             }
             for (const Kept& k : before) k.item->SetValue(k.had ? k.value.c_str() : nullptr);

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 namespace {
@@ -51,6 +52,22 @@ void RemoveItem(TransactionGroup* group, TransactionItem* item) {
 
 void CloseStream(Stream* stream) {
     if (stream && !stream->IsClosed()) stream->Close();
+}
+
+// The id and kind in a message's header: true when both are readable.
+bool ReadIdAndKind(std::string_view text, int* id, int* kind) {
+    if (GcipProtocol::ReadId(text, id) != rc::Ok) return false;
+    // ReadId has seen length, version, community and type, none empty: the
+    // type is the field after the third "|".
+    size_t at = 0;
+    for (int bars = 0; bars < 3; ++bars) {
+        at = text.find('|', at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    size_t end = text.find('|', at);
+    if (end == std::string_view::npos) return false;
+    return GcipProtocol::CheckType(text.substr(at, end - at), kind) == rc::Ok;
 }
 
 } // namespace
@@ -189,8 +206,8 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
         return rc::WriteFailed;
     }
     const char* command = message->GetCommand() ? message->GetCommand() : "";
-    int wanted = -1;
-    const bool matched = GcipProtocol::ReadId(command, &wanted) == 0;
+    int wantedId = -1, wantedKind = -1;
+    const bool matched = ReadIdAndKind(command, &wantedId, &wantedKind);
     int result = data->Write(command);
     bool outOfStep = false;
     if (result == 0) {
@@ -203,11 +220,13 @@ int BaseClientCommDevice::ReceiveReply(Message* message) {
                 result = rc::ReadFailed;
                 break;
             }
-            int id = -1;
-            // Only the reply to this request answers it; anything else
-            // (a duplicate, a late reply to an earlier request, another
-            // client's reply) is dropped and the read goes on.
-            if (!matched || (GcipProtocol::ReadId(text, &id) == 0 && id == wanted)) {
+            int id = -1, kind = -1;
+            // Only the reply to this request answers it: its id and its
+            // kind (a Get answered as a Get). Anything else (a duplicate, a
+            // late reply to an earlier request, another client's reply, the
+            // answer to a request someone else wrote with this id) is
+            // dropped and the read goes on.
+            if (!matched || (ReadIdAndKind(text, &id, &kind) && id == wantedId && kind == wantedKind)) {
                 message->SetReply(text.c_str());
                 break;
             }
@@ -332,7 +351,7 @@ int BaseClientCommDevice::LoginReadNonce() {
     Stream* data = GetDataChannel();
     if (!data) return rc::NoDataChannel;
     std::unique_ptr<SecurePacket> packet;
-    int result = LoginReadPacket(data, &packet);
+    int result = LoginReadPacket(data, &packet, static_cast<int>(ReplyTimeoutMs()));
     if (result != 0) return result;
     const char* message = packet ? packet->GetMessage() : nullptr;
     if (!message) return rc::NothingToSend;
@@ -374,12 +393,21 @@ int BaseClientCommDevice::LoginCheckGrant() {
     Stream* data = GetDataChannel();
     if (!data) return rc::NoDataChannel;
     std::unique_ptr<SecurePacket> packet;
-    int result = LoginReadPacket(data, &packet);
+    int result = LoginReadPacket(data, &packet, static_cast<int>(ReplyTimeoutMs()));
     if (result != 0) return result;
     const char* message = packet ? packet->GetMessage() : nullptr;
     if (!message || nonce_.empty()) return rc::NothingToSend;
     // All 16 bytes must match: a grant cut short at a zero byte is none.
-    return LoginDigestMatches(message, nonce_.Get(), LoginGrantWord(), *packet) ? 0 : rc::DigestMismatch;
+    if (LoginDigestMatches(message, nonce_.Get(), LoginGrantWord(), *packet)) return 0;
+    // A server that takes no password for a while after wrong ones says
+    // so, and how long: the user is told to wait, not that the password
+    // was wrong.
+    long seconds = 0;
+    if (LoginReadWait(GetProtocol(), *packet, nonce_.Get(), &seconds) == 0) {
+        loginWait_ = seconds;
+        return rc::LoginDeferred;
+    }
+    return rc::DigestMismatch;
 }
 
 int BaseClientCommDevice::StartAlertTask() {

@@ -53,9 +53,10 @@ public:
     // (8192 bytes, 9000 ms). 0; 10 without data channel; the write's result
     // or 11. Any failure sets the message's error to 34 and, unless the
     // channel is marked closed, publishes 207/381 once.
-    // Reads on until the reply whose header id is the request's (others are
-    // dropped) or the time-out; a message that is not well formed puts the
-    // channel out of step: it is closed after the loss is reported.
+    // Reads on until the reply whose header id and kind are the request's
+    // (others are dropped) or the time-out; a message that is not well
+    // formed puts the channel out of step: it is closed after the loss is
+    // reported.
     int ReceiveReply(Message* message) override;
     // Publishes 207/381: this device first (lost, busy), then the
     // controller, which closes the connection from a timer.
@@ -72,7 +73,8 @@ public:
     // The channel alerts arrive on; null in the base.
     virtual Stream* GetAlertChannel() { return nullptr; }
     // The four login steps in order: 0, or the first failure (115, 116,
-    // 118, or a read or write result).
+    // 117 when the server asks this host to wait, 118, or a read or write
+    // result). Each read waits ReplyTimeoutMs.
     virtual int NetworkLogin();
     // Pipe mode: the sign-on group (2006, 2007, 2008) and its answer, which
     // is read and dropped. 0; 120 nothing to send; 118 no data channel; the
@@ -93,6 +95,9 @@ public:
     void SetNonce(const char* nonce) { nonce_.Assign(nonce); }
     const char* GetNonce() const { return nonce_.c_str(); }
     int GetMode() const { return mode_; }
+    // The seconds the server's refusal asked this host to wait (117); 0
+    // when none did.
+    long GetLoginWait() const { return loginWait_; }
     // 1 when messages come framed (TCP), 0 when they are NUL-separated
     // (pipes), on both channels; fixed when the channels open.
     int AlertsFramed() const { return alertsFramed_; }
@@ -133,6 +138,7 @@ private:
     std::unique_ptr<Thread> alertTask_;
     std::unique_ptr<UpdateObj> hook_; // never set here: the hooks do nothing
     int alertsFramed_ = 0;
+    long loginWait_ = 0;
     // What the data channel delivered beyond the replies taken so far.
     MessageBuffer dataBuffer_{true};
     std::unique_ptr<char[]> readRoom_;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -84,6 +85,9 @@ int ClientCommController::Get(int code, char* out, size_t size) {
     }
     case kLoginPassword:
         if (hasPassword_) CopyOut(password_.c_str(), out, size);
+        return 0;
+    case kLoginWait:
+        CopyOut(std::to_string(loginWait_).c_str(), out, size);
         return 0;
     default: {
         CommDevice* device = GetDevice();
@@ -159,6 +163,7 @@ int ClientCommController::OpenOnce(const char* serverName, int mode) {
     std::unique_ptr<CommDevice> device(NewDevice(serverName, mode));
     if (!device) return rc::NotAvailable;
     int result = device->Open();
+    if (auto* client = dynamic_cast<BaseClientCommDevice*>(device.get())) loginWait_ = client->GetLoginWait();
     if (result == 0) SetDevice(device.release());
     return result;
 }
@@ -170,6 +175,7 @@ int ClientCommController::OpenConnection(const char* serverName, int mode) {
     std::string name = serverName ? serverName : "";
     serverName_ = name;
     SetDevice(nullptr);
+    loginWait_ = 0;
 
     int result = OpenOnce(name.c_str(), mode);
     if (result == rc::RetryOpen) result = OpenOnce(name.c_str(), mode);

@@ -21,6 +21,7 @@ public:
         kLocalHostName = 2001,
         kNetworkUsable = 7019,
         kLoginPassword = 7028,
+        kLoginWait = 40004,
         kServerName = 2317,
         kServerNameToo = 7037,
         kServerFound = 7025,
@@ -44,8 +45,9 @@ public:
     int Register(int code, UpdateObj* observer) override;
     int Unregister(int code, UpdateObj* observer) override;
     // 2001 the local host name, 7019 "YES"/"NO" (network usable), 7028 the
-    // password (the buffer is left as it is when none was set); any other
-    // code the device's, 46 without one.
+    // password (the buffer is left as it is when none was set), 40004 the
+    // seconds the server asked the last open to wait ("0" when it did not);
+    // any other code the device's, 46 without one.
     int Get(int code, char* out, size_t size) override;
     // 2317 and 7037 the server name, 7028 the password; any other code to
     // the device, 46 without one.
@@ -97,4 +99,5 @@ private:
     ClientBindery* discovery_ = nullptr;
     int linkTimer_ = 0;
     int linkSequence_ = 0;
+    long loginWait_ = 0;
 };

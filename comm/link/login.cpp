@@ -111,13 +111,13 @@ int LoginBuildProof(Protocol* protocol, const std::string& nonce, const std::str
     return rc::NothingToSend;
 }
 
-int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet) {
+int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet, int timeoutMs) {
     if (!channel || !packet) return rc::NoDataChannel;
     packet->reset();
     std::unique_ptr<char[]> buffer(new char[login::kReadRoom + 1]);
     std::memset(buffer.get(), 0, login::kReadRoom + 1);
     int length = login::kReadRoom;
-    int result = channel->Read(buffer.get(), &length, login::kReadTimeoutMs);
+    int result = channel->Read(buffer.get(), &length, timeoutMs);
     if (result == 0) {
         if (length < 0) length = 0;
         if (length > login::kReadRoom) length = login::kReadRoom;
@@ -133,4 +133,23 @@ int LoginSendPacket(Stream* channel, const std::string& message, const std::stri
     SecurePacket packet(message.c_str(), digest.c_str());
     if (!packet.GetPacket()) return rc::NothingToSend;
     return channel->Write(packet.GetPacket());
+}
+
+int LoginReadWait(Protocol* protocol, const SecurePacket& packet, const std::string& nonce, long* seconds) {
+    const char* message = packet.GetMessage();
+    if (!protocol || !seconds || !message || nonce.empty()) return rc::DigestMismatch;
+    if (!LoginDigestMatches(message, nonce, std::string(), packet)) return rc::DigestMismatch;
+    std::unique_ptr<TransactionGroup> group(protocol->DecodeGroup(message));
+    TransactionItem* item = group ? group->FindItem(login::LoginWait) : nullptr;
+    const char* text = item ? item->GetValue() : nullptr;
+    if (!text || !*text) return rc::DigestMismatch;
+    long value = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return rc::DigestMismatch;
+        value = value * 10 + (*p - '0');
+        if (value > login::kMaxWaitSeconds) return rc::DigestMismatch;
+    }
+    if (value < 1) return rc::DigestMismatch;
+    *seconds = value;
+    return 0;
 }

@@ -23,6 +23,9 @@ enum : int {
     LoginPassword = 7028,   // asked from the device's owner
     ClientChallenge = 40001,
     ServerNonce = 40002,
+    // In a refusal: the seconds the server takes no password from this
+    // host after wrong ones; a client says so instead of "invalid password".
+    LoginWait = 40004,
     PasswordSalt = 40005,
 };
 constexpr const char* kCommunity = "vantix";
@@ -45,6 +48,8 @@ constexpr const char* kDefaultGrantWord = "GRANTED";
 // varies a field of its own message, at most this many times, until the
 // digest has none. About one digest in sixteen has a zero byte.
 constexpr int kMaxVariations = 256;
+// The longest wait a refusal may name (a day); a longer one is no wait.
+constexpr long kMaxWaitSeconds = 86400;
 } // namespace login
 
 // A kind-0 group with the login's community and id 1.
@@ -79,9 +84,15 @@ int LoginDigestMatches(const std::string& a, const std::string& b, const std::st
 // gave a whole digest.
 int LoginBuildProof(Protocol* protocol, const std::string& nonce, const std::string& hash, std::string* message,
                     SecretText* digest);
-// Reads one login packet within 9000 ms into packet: 0, or the read's
+// Reads one login packet within timeoutMs into packet: 0, or the read's
 // result (the read buffer is wiped).
-int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet);
+int LoginReadPacket(Stream* channel, std::unique_ptr<SecurePacket>* packet,
+                    int timeoutMs = login::kReadTimeoutMs);
+// A refusal that says the host must wait: its digest the whole MD5 of its
+// message + nonce (as the server signs a refusal), its message a login
+// group whose item 40004 holds 1 to kMaxWaitSeconds in digits. 0 with
+// *seconds set, else 115.
+int LoginReadWait(Protocol* protocol, const SecurePacket& packet, const std::string& nonce, long* seconds);
 // Sends SecurePacket (message, digest): 0, 116 when no packet could be
 // built, or the write's result.
 int LoginSendPacket(Stream* channel, const std::string& message, const std::string& digest);

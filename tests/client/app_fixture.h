@@ -46,6 +46,7 @@ struct Link {
     bool silent = false;             // requests go unanswered
     std::string password = "right";  // what a remote login must present
     int openResult = 0;              // forced result of every open (0: normal)
+    int loginWait = 0;               // seconds a forced 117 asks to wait
     int network = rc::NoNetwork;     // the discovery's network check
     int opens = 0;
     std::vector<std::string> openedWith;   // server names of the opens
@@ -123,6 +124,13 @@ protected:
     }
 
 public:
+    int Get(int code, char* out, size_t size) override {
+        if (code == kLoginWait && link_->openResult == rc::LoginDeferred) {
+            std::snprintf(out, size, "%d", link_->loginWait);
+            return 0;
+        }
+        return ClientCommController::Get(code, out, size);
+    }
     int OpenConnection(const char* serverName, int mode) override {
         ++link_->opens;
         std::string name = serverName ? serverName : "";

@@ -114,7 +114,6 @@ TEST_F(ConnectTest, AFailedOpenPublishesServerLostOnce) {
     Answer("right");
     link.openResult = rc::ConnectFailed;
     kitdrv::AnswerBox(0);
-    Answer(nullptr);
     Step([&] {
         Fe()->Register(207, &watcher);
         Fe()->Register(7008, &watcher);
@@ -146,6 +145,67 @@ TEST_F(ConnectTest, AConnectWhoseFirstExchangeGoesUnansweredSaysSo) {
     });
     Run();
 }
+
+// The user read "invalid password" after the right one, when the server
+// held its answer past the client's wait after wrong passwords, and when
+// the chosen server had stopped. The note says what happened: a refused
+// password, a server asking to wait (with how long), or a server that
+// could not be reached or did not answer; only the first two ask again.
+struct RemoteFailure {
+    const char* name;
+    int result;
+    int wait;
+    const char* note;
+    bool asksAgain;
+};
+
+void PrintTo(const RemoteFailure& f, std::ostream* os) { *os << f.name; }
+
+class RemoteFailureNotes : public ConnectTest, public ::testing::WithParamInterface<RemoteFailure> {};
+
+TEST_P(RemoteFailureNotes, SayWhatHappened) {
+    const RemoteFailure& f = GetParam();
+    int asked = 0;
+    kitdrv::OnDialog(20, [&asked](WINDOW dlg) {
+        ++asked;
+        kitdrv::Type(xvt_win_get_ctl(dlg, 3), "right");
+        kitdrv::Click(xvt_win_get_ctl(dlg, 1));
+    });
+    if (f.asksAgain)
+        kitdrv::OnDialog(20, [&asked](WINDOW dlg) {
+            ++asked;
+            kitdrv::Click(xvt_win_get_ctl(dlg, 2));
+        });
+    link.openResult = f.result;
+    link.loginWait = f.wait;
+    Step([&] {
+        EXPECT_EQ(Fe()->Set(2001, kEntry), f.result);
+        EXPECT_EQ(link.opens, 1);
+        EXPECT_EQ(Notes(f.note), 1);
+        EXPECT_EQ(Notes(kInvalid), f.result == rc::DigestMismatch ? 1 : 0);
+        EXPECT_EQ(asked, f.asksAgain ? 2 : 1);
+        EXPECT_FALSE(Fe()->IsConnected());
+    });
+    Run();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, RemoteFailureNotes,
+    ::testing::Values(
+        RemoteFailure{"WrongPassword", rc::DigestMismatch, 0, kInvalid, true},
+        RemoteFailure{"ServerAsksToWait", rc::LoginDeferred, 16,
+                      "Too many wrong passwords were tried. The server takes no password from this computer for "
+                      "16 seconds: please wait, then try again.",
+                      true},
+        RemoteFailure{"ServerAsksToWaitASecond", rc::LoginDeferred, 1,
+                      "Too many wrong passwords were tried. The server takes no password from this computer for "
+                      "1 second: please wait, then try again.",
+                      true},
+        RemoteFailure{"ConnectionRefused", rc::BadReply, 0, kUnanswered, false},
+        RemoteFailure{"NoAnswerWithinTheWait", rc::Timeout, 0, kUnanswered, false},
+        RemoteFailure{"ConnectionClosed", rc::NothingReceived, 0, kUnanswered, false},
+        RemoteFailure{"NoConnections", rc::ConnectFailed, 0, kUnanswered, false}),
+    [](const ::testing::TestParamInfo<RemoteFailure>& info) { return std::string(info.param.name); });
 
 // Without a usable network the client falls back to its own server.
 struct FallBack {

@@ -107,12 +107,25 @@ TEST_F(TcpLinkTest, DiscoveryLoginPollingSetAlertServerLossAndReconnect) {
     ASSERT_TRUE(RunUntil([&] { return watcher.Count(kStatusFlags, "0") > 0; }, 8000));
 }
 
-TEST_F(TcpLinkTest, AWrongPasswordIsRefusedWith115AndTheRightOneThenWorks) {
+// After a wrong password the server takes none from this host for a second:
+// a login in that second, even with the right password, is told to wait
+// (117, and how long) at once, never "invalid password"; after the wait the
+// right password gets in.
+TEST_F(TcpLinkTest, AWrongPasswordIsRefusedWith115ThenTheServerAsksToWaitThenTheRightOneWorks) {
     StartBoth(HashOf(kPassword, kSalt));
     EXPECT_EQ(Connect("not the password"), rc::DigestMismatch);
     EXPECT_EQ(controller_->GetResult(), rc::DigestMismatch);
     EXPECT_EQ(controller_->GetDevice(), nullptr);
-    EXPECT_EQ(Connect(""), rc::DigestMismatch);
+    char wait[16] = "";
+    EXPECT_EQ(controller_->Get(ClientCommController::kLoginWait, wait, sizeof wait), 0);
+    EXPECT_STREQ(wait, "0");
+    for (const char* password : {"", kPassword}) {
+        EXPECT_EQ(Connect(password), rc::LoginDeferred);
+        EXPECT_EQ(controller_->Get(ClientCommController::kLoginWait, wait, sizeof wait), 0);
+        EXPECT_STREQ(wait, "1");
+        EXPECT_EQ(controller_->GetDevice(), nullptr);
+    }
+    ClockSleepMs(1100);
     EXPECT_EQ(Connect(kPassword), 0);
     EXPECT_NE(controller_->GetDevice(), nullptr);
 }
@@ -159,10 +172,10 @@ TEST_F(TcpLinkTest, AHundredConnectionsLeaveNoDescriptorBehind) {
         if (i % 10 == 0) RunFor(40);
         ASSERT_EQ(controller_->CloseConnection(), 0);
     }
-    // Failed opens leak nothing either. (The server answers each further
-    // wrong proof of a host later, 1 s, 2 s, 4 s: four stay within the
-    // client's reply wait.)
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(Connect("wrong"), rc::DigestMismatch);
+    // Failed opens leak nothing either: a refused password, then logins the
+    // server refuses at once because the host must wait.
+    ASSERT_EQ(Connect("wrong"), rc::DigestMismatch);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Connect("wrong"), rc::LoginDeferred);
     EXPECT_EQ(OpenFdCount(), before);
 }
 

@@ -139,6 +139,71 @@ TEST_P(ReplyMatching, DuplicatedLateAndForeignRepliesAreDroppedByTheirId) {
 INSTANTIATE_TEST_SUITE_P(Channels, ReplyMatching, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pipes"; });
 
+// Another local user wrote Sets with the honest client's request ids into
+// its request pipe; the server's refusals echoed the values ("2", low
+// battery; 0.0 V) into the client's reply pipe, and the client took them
+// for the answers to its polls. A reply answers a request only with the
+// same id and the same kind; everything else is dropped and the true reply
+// still comes through.
+struct ForeignReply {
+    const char* name;
+    std::function<std::string(int id)> text;
+};
+
+const std::vector<ForeignReply>& ForeignReplyRows() {
+    static const Items lies = {{kStatusFlags, "2"}, {14, "0.0"}, {kServerTime, "forged"}};
+    static const std::vector<ForeignReply> rows = {
+        {"SetRefusedWithTheSameId", [](int id) { return scripttest::Message(id, lies, rc::UnknownItem, txkind::Set); }},
+        {"SetAcceptedWithTheSameId", [](int id) { return scripttest::Message(id, lies, 0, txkind::Set); }},
+        {"QueryWithTheSameId", [](int id) { return scripttest::Message(id, lies, 0, txkind::Query); }},
+        {"ChangeWithTheSameId", [](int id) { return scripttest::Message(id, lies, 0, txkind::Change); }},
+        {"StaleId", [](int id) { return scripttest::Message(id - 1, lies); }},
+        {"FutureId", [](int id) { return scripttest::Message(id + 1, lies); }},
+    };
+    return rows;
+}
+
+class ForeignReplies : public HostileLinkTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ForeignReplies, OnlyTheReplyOfTheSameIdAndKindIsPublishedAndDuplicatesAreDropped) {
+    const auto& rows = ForeignReplyRows();
+    Start(GetParam(), [&rows](ServerSide& s) {
+        AnswerProbe(s);
+        for (size_t i = 0;; ++i) {
+            std::string r = s.Request();
+            if (r.empty()) return;
+            if (i < rows.size()) s.SendData(rows[i].text(IdOf(r)));
+            std::string truth = Reply(r, {{kStatusFlags, "0"}, {14, "230.0"}, {kServerTime, "t" + std::to_string(i)}});
+            s.SendData(truth);
+            s.SendData(truth); // duplicated: met first by the next request
+        }
+    });
+    Watch({kStatusFlags, 14, kServerTime, 207});
+    ASSERT_EQ(Connect(), 0);
+    StartPolling();
+    const std::string last = "t" + std::to_string(rows.size());
+    ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, last.c_str()) > 0; }, 30000));
+    // A Get meets the duplicate of the last poll's reply before its own.
+    char value[32] = "";
+    EXPECT_EQ(controller_->Get(kServerTime, value, sizeof value), 0);
+    EXPECT_EQ(value[0], 't');
+    EXPECT_STRNE(value, last.c_str());
+    RunFor(200);
+
+    std::vector<std::string> times = ValuesOf(watcher_, kServerTime);
+    for (size_t i = 0; i <= rows.size(); ++i)
+        EXPECT_EQ(std::count(times.begin(), times.end(), "t" + std::to_string(i)), 1)
+            << "t" << i << (i < rows.size() ? std::string(" after ") + rows[i].name : std::string());
+    EXPECT_EQ(watcher_.Count(kServerTime, "forged"), 0);
+    EXPECT_EQ(watcher_.Count(kStatusFlags, "2"), 0) << "a forged status was published";
+    EXPECT_EQ(watcher_.Count(14, "0.0"), 0) << "a forged voltage was published";
+    EXPECT_FALSE(Lost());
+    EXPECT_NE(controller_->GetDevice(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, ForeignReplies, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tcp" : "Pipes"; });
+
 // A reply that leaves an item out is no value for it: nothing is published
 // for that code, not even the old value again.
 TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
@@ -170,11 +235,12 @@ TEST_F(HostileLinkTest, AnItemMissingFromAReplyIsNotPublished) {
 }
 
 // A server that could not answer a whole poll group (its header result not
-// 0) leaves the items it could not answer empty: an empty status was read as
-// flags 0, "On Line", during a power failure. Those items publish nothing;
-// what such a reply does carry, and an empty value in a successful reply,
-// are published as before.
-TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
+// 0) leaves the items it could not answer empty, and a refusal echoes what
+// was asked: an empty status was read as flags 0, "On Line", during a power
+// failure, and echoed values were published as readings. Such a reply
+// publishes none of its items, and a Get it answers gets no value; an empty
+// value in a successful reply is published as before.
+TEST_F(HostileLinkTest, AFailedReplyPublishesNoneOfItsItemsEmptyOrEchoed) {
     static constexpr int kLineVoltage = 14;
     Start(true, [](ServerSide& s) {
         AnswerProbe(s);
@@ -184,32 +250,73 @@ TEST_F(HostileLinkTest, AFailedPollReplyPublishesNoneOfItsEmptyItems) {
         s.SendData(Reply(r, {{kStatusFlags, ""}, {kLineVoltage, ""}, {kServerTime, "t2"}},
                          rc::InvalidValue));
         r = s.Request();
-        s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, ""}, {kServerTime, "t3"}}));
+        s.SendData(Reply(r, {{kStatusFlags, "2"}, {kLineVoltage, "230.0"}, {kServerTime, "t3"}},
+                         rc::UnknownItem));
+        r = s.Request();
+        s.SendData(Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, ""}, {kServerTime, "t4"}}));
+        s.WaitGo();
+        r = s.Request(); // a Get of the time, refused with a value echoed
+        s.SendData(Reply(r, {{kServerTime, "echoed"}}, rc::UnknownItem));
         for (;;) {
             r = s.Request();
             if (r.empty()) return;
             s.SendData(
-                Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t4"}}));
+                Reply(r, {{kStatusFlags, "3"}, {kLineVoltage, "000.0"}, {kServerTime, "t5"}}));
         }
     });
     Watch({kStatusFlags, kLineVoltage, kServerTime, 207});
     ASSERT_EQ(Connect(), 0);
     StartPolling();
     ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "t4") > 0; }, 20000));
-    EXPECT_EQ(watcher_.Count(kStatusFlags, ""), 0) << "an unanswered status was published";
-    std::vector<std::string> flags = ValuesOf(watcher_, kStatusFlags);
-    ASSERT_GE(flags.size(), 2u);
-    EXPECT_EQ(flags[0], "1");
-    EXPECT_EQ(flags[1], "3");
-    std::vector<std::string> volts = ValuesOf(watcher_, kLineVoltage);
-    ASSERT_GE(volts.size(), 2u);
-    EXPECT_EQ(volts[0], "000.0");
-    EXPECT_EQ(volts[1], "") << "an empty value of a successful reply is a value";
-    std::vector<std::string> times = ValuesOf(watcher_, kServerTime);
-    ASSERT_GE(times.size(), 3u);
-    EXPECT_EQ(times[1], "t2");
+    EXPECT_EQ(ValuesOf(watcher_, kStatusFlags), (std::vector<std::string>{"1", "3"}))
+        << "a value of a refused reply was published";
+    EXPECT_EQ(ValuesOf(watcher_, kLineVoltage), (std::vector<std::string>{"000.0", ""}))
+        << "an empty value of a successful reply is a value";
+    EXPECT_EQ(ValuesOf(watcher_, kServerTime), (std::vector<std::string>{"t1", "t4"}));
+
+    server_->Go();
+    char value[32] = "untouched";
+    EXPECT_EQ(controller_->Get(kServerTime, value, sizeof value), rc::UnknownItem);
+    EXPECT_STREQ(value, "untouched");
+    ASSERT_TRUE(RunUntil([&] { return watcher_.Count(kServerTime, "t5") > 0; }, 8000));
     EXPECT_FALSE(Lost());
 }
+
+// A server that had stopped (still in the server list) and one whose last
+// login answer came after the client's wait were both reported as a wrong
+// password. Neither is one: the open fails with the channel's own result.
+struct UnansweredLogin {
+    const char* name;
+    std::function<void(Options*)> setUp;
+};
+
+void PrintTo(const UnansweredLogin& row, std::ostream* os) { *os << row.name; }
+
+class UnansweredLogins : public HostileLinkTest, public ::testing::WithParamInterface<UnansweredLogin> {};
+
+TEST_P(UnansweredLogins, AreNoWrongPassword) {
+    ShortReplyWait wait(800);
+    Options options;
+    GetParam().setUp(&options);
+    Start(true, [](ServerSide& s) { AnswerProbe(s); }, options);
+    int result = Connect();
+    EXPECT_NE(result, 0);
+    EXPECT_NE(result, rc::DigestMismatch);
+    EXPECT_NE(result, rc::LoginDeferred);
+    EXPECT_EQ(controller_->GetDevice(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, UnansweredLogins,
+    ::testing::Values(
+        // Discovery answers from an address where nothing listens.
+        UnansweredLogin{"ConnectionRefused",
+                        [](Options* o) {
+                            o->listenOn = "127.0.0.2";
+                            o->answerFrom = {{"127.0.0.3", kSalt}};
+                        }},
+        UnansweredLogin{"AnsweredAfterTheClientsWait", [](Options* o) { o->holdProofMs = 2500; }}),
+    [](const ::testing::TestParamInfo<UnansweredLogin>& info) { return std::string(info.param.name); });
 
 // One bad frame used to leave the byte stream out of step while the link
 // still read "connected": every later reply was misread. Now the link is

@@ -94,6 +94,84 @@ TEST_F(LoginTest, AWrongOrEmptyPasswordIsRefusedWith115AtTheLastStep) {
     }
 }
 
+// After wrong passwords the server took no password for 16 s and held its
+// answer that long, past the client's wait: the right password then read
+// "invalid password". A server that asks the host to wait says so at once,
+// with the seconds, signed as its refusals are; the client tells that apart
+// from a refused password (117 and the wait), and nothing else passes for it.
+TEST_F(LoginTest, ARefusalThatNamesAWaitIsToldApartFromARefusedPassword) {
+    // The server's own answer to a proof that came too early.
+    for (long long waitMs : {16000LL, 1LL, 29001LL}) {
+        ServerLogin server(Hash("right", kSalt));
+        TestDevice device(&owner_);
+        auto* channel = new ScriptStream;
+        channel->Open();
+        channel->peer = [&](const std::string& text) {
+            std::string answer;
+            if (server.GetStep() == ServerLogin::Step::AwaitProof)
+                server.Defer(waitMs, &answer);
+            else
+                server.Take(text.c_str(), &answer);
+            return answer;
+        };
+        device.UsePort(channel);
+        EXPECT_EQ(device.NetworkLogin(), rc::LoginDeferred) << waitMs;
+        EXPECT_EQ(device.GetLoginWait(), (waitMs + 999) / 1000);
+        EXPECT_EQ(server.GetStep(), ServerLogin::Step::Refused) << "a proof was checked during the wait";
+    }
+
+    // Answers to the proof made here: only a wait signed as a refusal, in
+    // digits within bounds, is a wait; everything else is a refused password.
+    struct Case {
+        const char* name;
+        const char* wait;
+        bool signedWithNonce;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a wait", "30", true, rc::LoginDeferred},
+        {"no wait item", nullptr, true, rc::DigestMismatch},
+        {"signed without the nonce", "30", false, rc::DigestMismatch},
+        {"not digits", "3x", true, rc::DigestMismatch},
+        {"zero", "0", true, rc::DigestMismatch},
+        {"past a day", "86401", true, rc::DigestMismatch},
+        {"empty", "", true, rc::DigestMismatch},
+    };
+    for (const Case& c : cases) {
+        ServerLogin server(Hash("right", kSalt));
+        TestDevice device(&owner_);
+        auto* channel = new ScriptStream;
+        channel->Open();
+        channel->peer = [&](const std::string& text) {
+            std::string answer;
+            if (server.GetStep() != ServerLogin::Step::AwaitProof) {
+                server.Take(text.c_str(), &answer);
+                return answer;
+            }
+            std::unique_ptr<TransactionGroup> group = NewLoginGroup();
+            group->AddItem(new TransactionItem(txkind::Get, ServerLogin::kVerdictItem, "0"));
+            if (c.wait) group->AddItem(new TransactionItem(txkind::Get, login::LoginWait, c.wait));
+            GcipProtocol gcip;
+            std::string message;
+            SecretText digest;
+            for (int id = 1; id < 256; ++id) {
+                group->SetId(id);
+                EXPECT_EQ(EncodeLoginGroup(&gcip, group.get(), &message), 0);
+                if (LoginWholeDigest(message, c.signedWithNonce ? device.GetNonce() : "", "", &digest)) break;
+            }
+            return std::string(SecurePacket(message.c_str(), digest.c_str()).GetPacket());
+        };
+        device.UsePort(channel);
+        EXPECT_EQ(device.NetworkLogin(), c.expected) << c.name;
+        EXPECT_EQ(device.GetLoginWait(), c.expected == rc::LoginDeferred ? 30 : 0) << c.name;
+    }
+
+    // A wrong password is still a refused password, with no wait.
+    owner_.password = "wrong";
+    EXPECT_EQ(device_->NetworkLogin(), rc::DigestMismatch);
+    EXPECT_EQ(device_->GetLoginWait(), 0);
+}
+
 TEST_F(LoginTest, NoSaltOrAFailedCryptGives116AndSendsNoProof) {
     struct Case {
         bool hasSalt;

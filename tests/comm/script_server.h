@@ -37,13 +37,14 @@ namespace scripttest {
 
 using Items = std::vector<std::pair<int, std::string>>;
 
-// A GCIP text of kind 0 with the id, items and header result given.
-inline std::string Message(int id, const Items& items, int result = 0) {
+// A GCIP text of the kind (0 unless given) with the id, items and header
+// result given.
+inline std::string Message(int id, const Items& items, int result = 0, int kind = txkind::Get) {
     GcipProtocol gcip;
-    TransactionGroup group(txkind::Get);
+    TransactionGroup group(kind);
     group.SetId(id);
     group.SetResult(result);
-    for (const auto& i : items) group.AddItem(new TransactionItem(txkind::Get, i.first, i.second.c_str()));
+    for (const auto& i : items) group.AddItem(new TransactionItem(kind, i.first, i.second.c_str()));
     std::string text;
     gcip.Encode(&group, text);
     return text;
@@ -78,6 +79,8 @@ struct Options {
     std::string listenOn = "127.0.0.1";
     std::vector<std::pair<std::string, std::string>> answerFrom; // address, salt
     std::string passwordHash;
+    // TCP: how long the login's last answer is held back (0: at once).
+    int holdProofMs = 0;
 };
 
 // The server side as a script sees it (in the child).
@@ -141,7 +144,9 @@ public:
             std::string packet = Request(static_cast<int>(end - ClockNowMs()));
             if (packet.empty()) return false;
             std::string answer;
+            bool proof = login.GetStep() == ServerLogin::Step::AwaitProof;
             ServerLogin::Step step = login.Take(packet.c_str(), &answer);
+            if (proof && options_.holdProofMs > 0) Serve(options_.holdProofMs);
             if (!answer.empty()) SendRaw(data_, answer);
             if (step == ServerLogin::Step::Granted) return true;
             if (step == ServerLogin::Step::Refused) return false;

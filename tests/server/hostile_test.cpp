@@ -105,53 +105,63 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
               cutTried + static_cast<int>(forgeries.size()));
 }
 
-TEST_F(ProgramTest, AfterAHostsFailedLoginItsNextProofWaitsWhileOtherHostsAreServed) {
+// After a wrong password the server held the host's next answer until its
+// wait was over (16 s after five), past the client's 9 s wait, so the right
+// password read "invalid". A proof that comes before the wait is over is now
+// refused at once with the seconds left, unchecked (the right password gets
+// no grant) and uncounted; other hosts are served meanwhile; after the wait
+// the host's proofs are checked again.
+TEST_F(ProgramTest, AHostsProofBeforeItsWaitIsOverIsRefusedAtOnceWithTheSecondsLeft) {
     ServerChild server(dir, {"--tcp"});
     ASSERT_TRUE(server.Ready()) << server.FirstLine();
     const std::string proof = LoginText(login::ClientChallenge, "1000000000");
     const std::string bad(16, 'x');
     const std::string attacker = "127.1.0.2";
+    // The right password's proof, and the wait its answer names (0: none).
+    auto rightProof = [&](RawClient& c, long long* tookMs) {
+        std::string nonce = SignOn(c);
+        GcipProtocol gcip;
+        std::string message;
+        SecretText digest;
+        EXPECT_EQ(LoginBuildProof(&gcip, nonce, hash, &message, &digest), 0);
+        long long sent = NowMs();
+        c.Send(SecurePacket(message.c_str(), digest.c_str()).GetPacket());
+        SecurePacket answer(c.ReadFrame(5000).c_str());
+        *tookMs = NowMs() - sent;
+        long seconds = 0;
+        EXPECT_FALSE(answer.GetMessage() && LoginDigestMatches(answer.GetMessage(), nonce, LoginGrantWord(), answer))
+            << "granted during the wait";
+        return LoginReadWait(&gcip, answer, nonce, &seconds) == 0 ? seconds : 0L;
+    };
 
+    long long failedAt = NowMs();
     {
         RawClient first(attacker, kDataPort);
         std::string nonce = SignOn(first);
         ASSERT_EQ(Prove(first, nonce, proof, bad), Verdict::Refused);
     }
-    long long waited[2] = {0, 0};
-    for (int round = 0; round < 2; ++round) {
+    long long took[2] = {0, 0};
+    {
         RawClient again(attacker, kDataPort);
-        std::string nonce = SignOn(again); // the sign-on itself is answered at once
-        ASSERT_FALSE(nonce.empty());
-        RawClient other(Host(1, round + 10), kDataPort);
+        RawClient other(Host(1, 10), kDataPort);
         ASSERT_EQ(HonestLogin(other, hash), Verdict::Granted);
-        long long sent = NowMs();
-        ASSERT_TRUE(again.Send(SecurePacket(proof.c_str(), bad.c_str()).GetPacket()));
-        // Meanwhile the other host is asked again and again: every reply it
-        // has before the attacker's verdict is in was served while the
-        // attacker waited. A server that sat out the delay would answer
-        // nothing in between.
-        int served = 0;
-        std::string verdict;
-        while (NowMs() - sent < 10000) {
-            std::string reply = GetLinkState(other);
-            ASSERT_NE(reply.find("207~"), std::string::npos) << reply;
-            verdict = again.ReadFrame(0);
-            if (!verdict.empty()) break;
-            ++served;
-            verdict = again.ReadFrame(50);
-            if (!verdict.empty()) break;
-        }
-        long long answered = NowMs();
-        ASSERT_FALSE(verdict.empty());
-        EXPECT_GE(served, 1);
-        waited[round] = answered - sent;
+        EXPECT_EQ(rightProof(again, &took[0]), 1);
+        EXPECT_NE(GetLinkState(other).find("207~"), std::string::npos);
     }
-    std::printf("[ figures  ] second failed proof answered after %lld ms, third after %lld ms\n",
-                waited[0], waited[1]);
-    EXPECT_GE(waited[0], 900);  // 1 s after the first failure
-    EXPECT_GE(waited[1], 1900); // 2 s after the second
-    // Each failure logged once, with the host; the proof never.
-    EXPECT_EQ(server.LogLines("failed login from " + attacker), 3);
+    // The wait over, a wrong proof is checked and counted again: now 2 s.
+    while (NowMs() - failedAt < 1100) ::usleep(20000);
+    {
+        RawClient third(attacker, kDataPort);
+        std::string nonce = SignOn(third);
+        ASSERT_EQ(Prove(third, nonce, proof, bad), Verdict::Refused);
+    }
+    {
+        RawClient fourth(attacker, kDataPort);
+        EXPECT_EQ(rightProof(fourth, &took[1]), 2);
+    }
+    std::printf("[ figures  ] proofs during the wait answered after %lld ms and %lld ms\n", took[0], took[1]);
+    // Each checked failure logged once, with the host; the proof never.
+    EXPECT_EQ(server.LogLines("failed login from " + attacker), 2);
     EXPECT_EQ(server.LogLines(bad), 0);
 }
 

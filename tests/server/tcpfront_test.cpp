@@ -123,31 +123,52 @@ TEST(LoginThrottleTest, TheDelayDoublesFromOneSecondToThirtyAndARightProofEndsIt
     EXPECT_LE(throttle.HostCount(), LoginThrottle::kMaxHosts);
 }
 
-TEST_F(FrontEndTest, AHostsNextProofIsParkedUntilItsDelayEndsWhileOtherHostsLogIn) {
-    RawClient first("127.0.0.2", kDataPort);
-    std::string nonce = SignOn(first);
-    ASSERT_FALSE(nonce.empty());
-    ASSERT_EQ(Prove(first, nonce, std::string(16, 'x')), Verdict::Refused);
-
-    RawClient again("127.0.0.2", kDataPort);
-    nonce = SignOn(again); // the sign-on is answered at once
-    ASSERT_FALSE(nonce.empty());
-    EXPECT_EQ(Prove(again, nonce, std::string(16, 'y')), Verdict::NoAnswer);
+// After five wrong passwords the host's sixth proof was held for 16 s, past
+// the client's 9 s wait, and the user read "invalid password" for the right
+// one. A proof that comes before the host's wait is over is answered at once
+// with a refusal that names the seconds left; it is not checked (the right
+// password gets no grant, a guess learns nothing) and not counted, and other
+// hosts log in meanwhile. Once the wait is over the right password gets in.
+TEST_F(FrontEndTest, AProofBeforeTheHostsWaitIsOverIsRefusedAtOnceWithTheSecondsLeft) {
+    const long long delays[] = {1000, 2000, 4000, 8000, 16000};
+    for (long long delay : delays) {
+        RawClient wrong("127.0.0.2", kDataPort);
+        std::string nonce = SignOn(wrong);
+        ASSERT_FALSE(nonce.empty());
+        ASSERT_EQ(Prove(wrong, nonce, std::string(16, 'x')), Verdict::Refused);
+        EXPECT_EQ(server_->Throttle().WaitMs("127.0.0.2"), delay);
+        if (delay < 16000) clock_.clock.AdvanceMs(delay);
+    }
+    // The right password, at once and again a little later: each is
+    // answered without the clock moving, with the seconds still to wait.
+    for (long long waited : {0LL, 5500LL}) {
+        clock_.clock.AdvanceMs(waited);
+        RawClient right("127.0.0.2", kDataPort);
+        std::string nonce = SignOn(right);
+        ASSERT_FALSE(nonce.empty());
+        GcipProtocol gcip;
+        std::string message;
+        SecretText digest;
+        ASSERT_EQ(LoginBuildProof(&gcip, nonce, hash, &message, &digest), 0);
+        right.Send(SecurePacket(message.c_str(), digest.c_str()).GetPacket());
+        std::string answer = Pump(right);
+        ASSERT_FALSE(answer.empty()) << "the proof was held";
+        SecurePacket p(answer.c_str());
+        ASSERT_NE(p.GetMessage(), nullptr);
+        EXPECT_FALSE(LoginDigestMatches(p.GetMessage(), nonce, LoginGrantWord(), p)) << "granted during the wait";
+        long seconds = 0;
+        EXPECT_EQ(LoginReadWait(&gcip, p, nonce, &seconds), 0);
+        EXPECT_EQ(seconds, waited == 0 ? 16 : 11);
+        EXPECT_TRUE(right.ClosedWithin(50));
+        EXPECT_EQ(server_->Throttle().FailuresOf("127.0.0.2"), 5);
+    }
     // Another host logs in and is served meanwhile.
     RawClient other("127.0.0.3", kDataPort);
     EXPECT_EQ(Login(other), Verdict::Granted);
     other.Send("026|1|vantix|0|6|0|0|207~|");
     EXPECT_EQ(Pump(other), "029|1|vantix|0|6|0|0|207~302|");
-    clock_.clock.AdvanceMs(998);
-    EXPECT_EQ(Pump(again, 10), "");
-    EXPECT_GT(server_->MsUntilDue(), 0);
-    clock_.clock.AdvanceMs(2);
-    EXPECT_NE(Pump(again), ""); // the refusal, a second after the first failure
-    EXPECT_TRUE(again.ClosedWithin(50));
-    EXPECT_EQ(server_->Throttle().FailuresOf("127.0.0.2"), 2);
-    EXPECT_EQ(server_->Throttle().WaitMs("127.0.0.2"), 2000);
-    // Waiting out the delay, the right password still gets in.
-    clock_.clock.AdvanceMs(2000);
+    // Waiting out the rest, the right password gets in.
+    clock_.clock.AdvanceMs(16000 - 5500);
     RawClient right("127.0.0.2", kDataPort);
     EXPECT_EQ(Login(right), Verdict::Granted);
     EXPECT_EQ(server_->Throttle().FailuresOf("127.0.0.2"), 0);
