@@ -26,9 +26,10 @@
 
 class TcpServer {
 public:
-    // Answers one request text: 0 and the reply, or non-zero to send
-    // nothing.
-    using Handler = std::function<int(const std::string& request, std::string* reply)>;
+    // Answers one request text from the peer at the sender address: 0 and
+    // the reply, or non-zero to send nothing.
+    using Handler =
+        std::function<int(const std::string& request, std::string* reply, const std::string& sender)>;
 
     struct Limits {
         int maxConnections = 512; // data and alert connections together
