@@ -248,7 +248,10 @@ private:
     }
     void FloodPipe(int ready) {
         IniConfigManager config("pelorin.ini");
+        // The flooder's own lines (its full pipe) are kept out of the
+        // server's log.
         ErrorLogger logger;
+        logger.Set(ErrorLogger::kLogFile, (dir_ + "/flooder.err").c_str());
         FifoClientChannels ch;
         bool attached = FifoClientAttach(&ch) == 0 && FifoClientConnect(&ch) == 0;
         (void)!write(ready, attached ? "y" : "n", 1);

@@ -534,6 +534,7 @@ TEST_F(PipeDirectoryTest, JunkFloodsAreLoggedOnceForEachSenderAndHideNoOtherLine
         EXPECT_EQ(server.LogLines(std::string("request from ") + sender + " not decoded"), 1) << sender << "\n"
                                                                                              << server.Log();
     EXPECT_EQ(server.LogLines("not decoded"), 4) << server.Log(); // and one for the pipe client
+    EXPECT_EQ(server.LogLines("Bad Transaction Group"), 4);
     std::printf("[ figures  ] 5000 junk requests from a TCP peer and a pipe client: log of %zu bytes\n",
                 server.Log().size());
 }
