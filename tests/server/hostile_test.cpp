@@ -539,6 +539,36 @@ TEST_F(PipeDirectoryTest, JunkFloodsAreLoggedOnceForEachSenderAndHideNoOtherLine
                 server.Log().size());
 }
 
+// Anyone may send discovery datagrams, from any address: junk is logged
+// once for each sender, and queries are answered all the while.
+TEST_F(ProgramTest, JunkDiscoveryDatagramsAreLoggedOnceForEachSender) {
+    ServerChild server(dir, {"--discovery"});
+    ASSERT_TRUE(server.Ready()) << server.FirstLine();
+    auto send = [](const std::string& source, int times) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in from {};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        struct sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kDiscoveryPort);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        for (int i = 0; i < times; ++i) {
+            ::sendto(fd, "010garbage", 10, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (i % 50 == 49) usleep(1000); // within what the socket holds
+        }
+        ::close(fd);
+    };
+    send("127.7.0.2", 1000);
+    EXPECT_FALSE(Discover("127.7.0.4", 3000).empty());
+    send("127.7.0.3", 1);
+    EXPECT_FALSE(Discover("127.7.0.4", 3000).empty()); // the junk before it was taken
+    EXPECT_EQ(server.LogLines("from 127.7.0.2 not decoded"), 1) << server.Log();
+    EXPECT_EQ(server.LogLines("from 127.7.0.3 not decoded"), 1) << server.Log();
+    EXPECT_EQ(server.LogLines("Bad Transaction Group"), 2);
+}
+
 // Names and values sent to fill the users object as far as the server lets
 // them: the list stays whole in one reply, the next name and the values
 // past one reply are refused, and the server's memory stays bounded.
