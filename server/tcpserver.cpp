@@ -225,8 +225,14 @@ bool TcpServer::Flush(Connection* c) {
     return true;
 }
 
+bool TcpServer::CanAnswer(const Connection& c) const {
+    return !c.alert && !c.parked && c.out.size() < limits_.maxPendingOutput && c.FrameWaits();
+}
+
 bool TcpServer::Receive(Connection* c) {
-    if (c->in.size() >= kInputRoom) return AnswerFrames(c);
+    // Nothing more is read while a whole frame waits for its turn: what was
+    // sent before a peer's end of input is answered before it is seen.
+    if (c->in.size() >= kInputRoom || CanAnswer(*c)) return AnswerFrames(c);
     char buffer[kInputRoom];
     size_t room = kInputRoom - c->in.size();
     ssize_t n;
@@ -356,7 +362,7 @@ long TcpServer::MsUntilDue() const {
     };
     for (const auto& c : connections_) {
         // Frames left for the next turn are due at once.
-        if (!c->parked && c->out.size() < limits_.maxPendingOutput && c->FrameWaits()) consider(now);
+        if (CanAnswer(*c)) consider(now);
         if (c->parked) consider(now + throttle_.WaitMs(c->peer));
         if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn())
             consider(c->opened + limits_.loginDeadlineMs);
