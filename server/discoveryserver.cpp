@@ -1,8 +1,10 @@
 #include "server/discoveryserver.h"
 
+#include "comm/protocols/gcip.h"
 #include "comm/request/transact.h"
 #include "foundation/errlogger.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <memory>
 #include <netinet/in.h>
@@ -19,6 +21,10 @@ DiscoveryServer::DiscoveryServer(FactSource facts) : facts_(std::move(facts)) {
     int result = socket_->Open();
     if (result == 0) result = socket_->Bind();
     if (result != 0) SetStatus(result);
+    if (auto* gcip = dynamic_cast<GcipProtocol*>(GetProtocol()))
+        gcip->SetLogSink([this](const char* line) {
+            log_.Note("undecodable", sender_, "Server: discovery query from " + sender_ + " not decoded: " + line);
+        });
 }
 
 int DiscoveryServer::LocalHostName(char* buffer, size_t size) { return GetShortHostName(buffer, size); }
@@ -61,18 +67,23 @@ int DiscoveryServer::Poll(long timeoutMs) {
     if (result == rc::Timeout) return rc::NothingReceived;
     if (result != 0) return result;
     Protocol* protocol = GetProtocol();
+    std::string from = sender.GetDottedText() ? sender.GetDottedText() : "";
+    sender_ = from;
     std::unique_ptr<TransactionGroup> query(protocol ? protocol->DecodeGroup(buffer) : nullptr);
+    sender_.clear();
     TransactionItem* first = query ? query->FirstItem() : nullptr;
     if (!first || first->GetCode() != bindery::Query) return rc::NotFound;
-    std::string answer = AnswerTo(buffer);
+    std::string answer = AnswerTo(buffer, from);
     if (answer.empty()) return rc::WriteFailed;
     int size = static_cast<int>(answer.size());
     return socket_->SendTo(&sender, port, answer.c_str(), &size);
 }
 
-std::string DiscoveryServer::AnswerTo(const char* datagram) {
+std::string DiscoveryServer::AnswerTo(const char* datagram, const std::string& sender) {
     Protocol* protocol = GetProtocol();
+    sender_ = sender;
     std::unique_ptr<TransactionGroup> query(protocol ? protocol->DecodeGroup(datagram) : nullptr);
+    sender_.clear();
     TransactionItem* first = query ? query->FirstItem() : nullptr;
     if (!first || first->GetCode() != bindery::Query) return std::string();
     Facts facts;
@@ -97,7 +108,9 @@ int DiscoveryServer::ServeReady() {
         } while (n < 0 && errno == EINTR);
         if (n < 0) break;
         buffer[n] = '\0';
-        std::string answer = AnswerTo(buffer);
+        char text[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        std::string answer = AnswerTo(buffer, text);
         if (answer.empty()) continue;
         if (::sendto(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                      reinterpret_cast<const struct sockaddr*>(&from), size) >= 0)

@@ -4,6 +4,7 @@
 
 #include "comm/server/serverbindery.h"
 #include "comm/transport/udpsocket.h"
+#include "foundation/ratedlog.h"
 
 #include <functional>
 #include <memory>
@@ -44,9 +45,14 @@ public:
     UdpSocket* GetSocket() const { return socket_.get(); }
 
 private:
-    // The answer to one received datagram; empty when it is no query.
-    std::string AnswerTo(const char* datagram);
+    // The answer to one received datagram from the sender's address; empty
+    // when it is no query.
+    std::string AnswerTo(const char* datagram, const std::string& sender);
 
     FactSource facts_;
     std::unique_ptr<UdpSocket> socket_;
+    // Anyone may send datagrams: what cannot be decoded is logged at a
+    // bounded rate for each sender.
+    RatedLog log_;
+    std::string sender_; // of the datagram being decoded
 };

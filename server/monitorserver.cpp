@@ -49,7 +49,10 @@ std::string MonitorServer::ReadPasswordHash() {
 
 MonitorServer::MonitorServer(const Options& options) : options_(options) {
     if (!options_.traceFile.empty()) trace_ = std::make_unique<RequestTrace>(options_.traceFile);
-    auto handler = [this](const std::string& request, std::string* reply) { return Answer(request, reply); };
+    // Front ends that know who sent a request say so (TCP: the peer's
+    // address; pipes: "uid N"); one that does not is logged as a client.
+    auto handler = [this](const std::string& request, std::string* reply,
+                          const std::string& sender = std::string()) { return Answer(request, reply, sender); };
     if (options_.tcp) {
         tcp_ = std::make_unique<TcpServer>(handler, options_.passwordHash);
         if (tcp_->GetStatus() != 0) {
@@ -86,15 +89,15 @@ MonitorServer::MonitorServer(const Options& options) : options_(options) {
 
 MonitorServer::~MonitorServer() = default;
 
-int MonitorServer::Answer(const std::string& request, std::string* reply) {
+int MonitorServer::Answer(const std::string& request, std::string* reply, const std::string& sender) {
     if (crashNext_) {
         // The request is taken and never answered: the server dies here.
         std::_Exit(3);
     }
-    if (trace_) trace_->Record(core_.Protocol(), request);
+    if (trace_) trace_->Record(request);
     if (muted_) return rc::NothingReceived;
     std::string text;
-    core_.Handle(request.c_str(), text);
+    core_.Handle(request.c_str(), text, sender);
     if (text.empty()) return rc::NotFound;
     if (replyMode_ == "garbage")
         text = "012|garbage!";

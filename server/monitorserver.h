@@ -72,7 +72,8 @@ public:
     static std::string ReadPasswordHash();
 
 private:
-    int Answer(const std::string& request, std::string* reply);
+    // sender: as ServerCore::Handle takes it.
+    int Answer(const std::string& request, std::string* reply, const std::string& sender);
     std::string ItemAlert(int code, const char* value);
     // Reads and carries out the control lines that arrived.
     void ReadControl(int controlFd);

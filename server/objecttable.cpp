@@ -2,6 +2,7 @@
 
 #include "comm/protocols/gcip.h"
 #include "foundation/utils.h"
+#include "server/valuerules.h"
 
 #include <algorithm>
 #include <set>
@@ -44,10 +45,25 @@ ObjectTable::Entry* ObjectTable::FindExcept(const std::string& name, const Entry
 
 ObjectTable::Entry* ObjectTable::Find(const std::string& name) { return FindExcept(name, nullptr); }
 
+size_t ObjectTable::ListLength() const {
+    size_t length = entries_.empty() ? 0 : entries_.size() - 1;
+    for (const Entry& e : entries_) length += e.name.size();
+    return length;
+}
+
+bool ObjectTable::FitsOneReply(const std::string& name, const std::map<int, std::string>& values) const {
+    std::vector<std::pair<int, std::string>> attributes;
+    attributes.emplace_back(layout_.keyCode, name);
+    for (const auto& v : values)
+        if (v.first != layout_.keyCode) attributes.emplace_back(v.first, v.second);
+    return ValueRules::FitsOneQueryReply(layout_.objectId, attributes);
+}
+
 int ObjectTable::Add(const std::string& name) {
     if (!IsValidName(name)) return rc::InvalidValue;
     if (Find(name)) return rc::AlreadyExists;
-    if (entries_.size() >= kMaxEntries) return rc::ListFull;
+    size_t grown = ListLength() + (entries_.empty() ? 0 : 1) + name.size();
+    if (grown > ValueRules::Gcip().MaxListLength()) return rc::ListFull;
     Entry e;
     e.name = name;
     e.values = defaults_;
@@ -92,6 +108,16 @@ int ObjectTable::Change(TransactionItem* item) {
     if (!IsValidName(name)) return rc::InvalidValue;
     Entry* e = Find(previous ? Value(previous) : name);
     if (e && FindExcept(name, e)) return rc::AlreadyExists;
+    std::map<int, std::string> values = e ? e->values : defaults_;
+    for (Node* n = item->GetAttributeList()->GetHead(); n; n = n->GetNext()) {
+        auto* a = static_cast<Attribute*>(n->GetData());
+        if (a == key || a == previous || a->GetCode() == layout_.objectId) continue;
+        values[a->GetCode()] = Value(a);
+    }
+    if (!FitsOneReply(name, values)) return rc::InvalidValue;
+    if (e && name.size() > e->name.size() &&
+        ListLength() + name.size() - e->name.size() > ValueRules::Gcip().MaxListLength())
+        return rc::ListFull;
     if (!e) {
         // A user added in the editor arrives as a change of a name the
         // server does not know yet.
@@ -100,11 +126,7 @@ int ObjectTable::Change(TransactionItem* item) {
         e = &entries_.back();
     }
     e->name = name;
-    for (Node* n = item->GetAttributeList()->GetHead(); n; n = n->GetNext()) {
-        auto* a = static_cast<Attribute*>(n->GetData());
-        if (a == key || a == previous || a->GetCode() == layout_.objectId) continue;
-        e->values[a->GetCode()] = Value(a);
-    }
+    e->values = std::move(values);
     return rc::Ok;
 }
 
@@ -121,7 +143,7 @@ std::string ObjectTable::List() const {
 int ObjectTable::SetList(const std::string& text) {
     std::vector<std::string> names;
     if (!text.empty() && !SameName(text, layout_.emptyList)) names = SplitList(text);
-    if (names.size() > kMaxEntries) return rc::ListFull;
+    if (!names.empty() && text.size() > ValueRules::Gcip().MaxListLength()) return rc::ListFull;
     std::set<std::string> seen;
     for (const std::string& n : names) {
         if (!IsValidName(n) || !seen.insert(Lower(n)).second) return rc::InvalidValue;

@@ -3,6 +3,11 @@
 // settings 6000 to 6099) and the pager services (object 10032, key 10030,
 // old key 10031, settings 10030 to 10035). Names compare without regard to
 // case; the list keeps its order.
+//
+// A table holds no more than its replies can carry, so a client cannot grow
+// the server without end: the list of names fits one message wherever it is
+// answered (ValueRules::MaxListLength), and an entry's name and values
+// together fit the reply to a query of all of them.
 #pragma once
 
 #include "comm/request/transact.h"
@@ -26,16 +31,13 @@ public:
         std::map<int, std::string> values;
     };
 
-    // Most entries kept, so a client cannot grow the server without end.
-    static constexpr size_t kMaxEntries = 500;
-
     ObjectTable(const Layout& layout, std::map<int, std::string> defaults)
         : layout_(layout), defaults_(std::move(defaults)) {}
 
     const Layout& GetLayout() const { return layout_; }
     // Adds an entry with the defaults: 0, 3 when the name exists, 112 for an
     // empty name or one holding "," or a character GCIP cannot carry, 100
-    // when the table is full.
+    // when the list of names would no longer fit one message.
     int Add(const std::string& name);
     Entry* Find(const std::string& name);
     const std::vector<Entry>& Entries() const { return entries_; }
@@ -49,15 +51,17 @@ public:
     // when there is none) is renamed to the key and takes every other
     // attribute of the range; an unknown entry is created. Checked whole
     // before anything changes: 4 without key, 3 for a rename onto another
-    // entry's name, 9 for a code outside the range, 112 for a bad name.
+    // entry's name, 9 for a code outside the range, 112 for a bad name or
+    // for values that would no longer fit one query reply, 100 for a new or
+    // longer name that the list of names has no room for.
     int Change(TransactionItem* item);
 
     // The names joined by ",", or the empty-list text.
     std::string List() const;
     // Makes the entries exactly the listed names in list order: entries not
     // named are deleted, new names get the defaults. "" and the empty-list
-    // text (any case) mean none. 112 for a bad or repeated name, 100 for
-    // more than kMaxEntries names (nothing changes).
+    // text (any case) mean none. 112 for a bad or repeated name, 100 for a
+    // list longer than one message carries (nothing changes).
     int SetList(const std::string& text);
 
     // Names of the entries whose setting `code` reads "Yes" (any case).
@@ -68,6 +72,10 @@ public:
 private:
     bool InRange(int code) const { return code >= layout_.firstCode && code <= layout_.lastCode; }
     Entry* FindExcept(const std::string& name, const Entry* except);
+    // The length of the names joined by ",".
+    size_t ListLength() const;
+    // The entry's name and values fit the reply to a query of all of them.
+    bool FitsOneReply(const std::string& name, const std::map<int, std::string>& values) const;
 
     Layout layout_;
     std::map<int, std::string> defaults_;

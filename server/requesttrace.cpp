@@ -6,6 +6,7 @@
 #include <memory>
 
 RequestTrace::RequestTrace(const std::string& path) {
+    codec_.SetLogSink([](const char*) {});
     if (!path.empty()) file_ = std::fopen(path.c_str(), "ae");
 }
 
@@ -13,9 +14,9 @@ RequestTrace::~RequestTrace() {
     if (file_) std::fclose(file_);
 }
 
-void RequestTrace::Record(const GcipProtocol& codec, const std::string& request) {
+void RequestTrace::Record(const std::string& request) {
     if (!file_) return;
-    std::unique_ptr<TransactionGroup> group(const_cast<GcipProtocol&>(codec).DecodeGroup(request.c_str()));
+    std::unique_ptr<TransactionGroup> group(codec_.DecodeGroup(request.c_str()));
     if (!group) {
         std::fprintf(file_, "undecodable\n");
         std::fflush(file_);

@@ -4,10 +4,10 @@
 // it).
 #pragma once
 
+#include "comm/protocols/gcip.h"
+
 #include <cstdio>
 #include <string>
-
-class GcipProtocol;
 
 class RequestTrace {
 public:
@@ -17,8 +17,11 @@ public:
     RequestTrace(const RequestTrace&) = delete;
     RequestTrace& operator=(const RequestTrace&) = delete;
 
-    void Record(const GcipProtocol& codec, const std::string& request);
+    void Record(const std::string& request);
 
 private:
     FILE* file_ = nullptr;
+    // A codec of its own that logs nothing: the server's core logs each
+    // request it cannot decode, once.
+    GcipProtocol codec_;
 };

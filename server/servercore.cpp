@@ -2,6 +2,13 @@
 
 #include <memory>
 
+ServerCore::ServerCore() {
+    protocol_.SetLogSink([this](const char* line) {
+        std::string from = sender_.empty() ? std::string("a client") : sender_;
+        log_.Note("undecodable", sender_, "Server: request from " + from + " not decoded: " + line);
+    });
+}
+
 int ServerCore::AnswerItem(int groupKind, TransactionItem* item) {
     std::string value;
     int result;
@@ -48,9 +55,11 @@ void ServerCore::Answer(TransactionGroup* group) {
     group->SetStatus(0);
 }
 
-int ServerCore::Handle(const char* request, std::string& reply) {
+int ServerCore::Handle(const char* request, std::string& reply, const std::string& sender) {
     reply.clear();
+    sender_ = sender;
     std::unique_ptr<TransactionGroup> group(protocol_.DecodeGroup(request));
+    sender_.clear();
     if (!group) return rc::NotFound;
     Answer(group.get());
     if (protocol_.BuildRequests(group.get()) != rc::Ok) {

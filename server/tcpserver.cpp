@@ -25,6 +25,10 @@ constexpr size_t kInputRoom = 2 * (TcpSocket::MaxFrame + 1);
 // Accepts per listener and turn, so a flood of connects cannot hold the
 // loop.
 constexpr int kAcceptsPerTurn = 64;
+// Frames answered per connection and turn: a peer that sends requests as
+// fast as it can is served in turn with every other, and what it sent
+// beyond its share waits in its input for the next turns.
+constexpr int kFramesPerTurn = 4;
 
 } // namespace
 
@@ -35,6 +39,7 @@ struct TcpServer::Connection {
     long long opened = 0;
     std::string in;                     // input not yet answered: at most a frame and a begun one
     std::string out;                    // output the peer has not taken yet
+    int share = 0;                      // frames it may still have answered this turn
     std::unique_ptr<ServerLogin> login; // data connections only
 
     ~Connection() {
@@ -42,6 +47,13 @@ struct TcpServer::Connection {
         if (fd >= 0) ::close(fd);
     }
     bool LoggedIn() const { return login && login->GetStep() == ServerLogin::Step::Granted; }
+    // A whole frame (or a header no client sends) waits in the input.
+    bool FrameWaits() const {
+        if (in.size() < 3) return false;
+        for (int i = 0; i < 3; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(in[static_cast<size_t>(i)]))) return true;
+        return in.size() >= static_cast<size_t>((in[0] - '0') * 100 + (in[1] - '0') * 10 + (in[2] - '0'));
+    }
 };
 
 TcpServer::TcpServer(Handler handler, const std::string& passwordHash)
@@ -225,8 +237,14 @@ bool TcpServer::Flush(Connection* c) {
     return true;
 }
 
+bool TcpServer::CanAnswer(const Connection& c) const {
+    return !c.alert && c.out.size() < limits_.maxPendingOutput && c.FrameWaits();
+}
+
 bool TcpServer::Receive(Connection* c) {
-    if (c->in.size() >= kInputRoom) return AnswerFrames(c);
+    // Nothing more is read while a whole frame waits for its turn: what was
+    // sent before a peer's end of input is answered before it is seen.
+    if (c->in.size() >= kInputRoom || CanAnswer(*c)) return AnswerFrames(c);
     char buffer[kInputRoom];
     size_t room = kInputRoom - c->in.size();
     ssize_t n;
@@ -244,7 +262,7 @@ bool TcpServer::Receive(Connection* c) {
 bool TcpServer::AnswerFrames(Connection* c) {
     // A peer that does not take its replies gets no more answers until it
     // does: its requests wait in its input, and it is read no further.
-    while (c->out.size() < limits_.maxPendingOutput && c->in.size() >= 3) {
+    while (c->out.size() < limits_.maxPendingOutput && c->in.size() >= 3 && c->share > 0) {
         const std::string& in = c->in;
         if (!std::isdigit(static_cast<unsigned char>(in[0])) ||
             !std::isdigit(static_cast<unsigned char>(in[1])) ||
@@ -257,6 +275,7 @@ bool TcpServer::AnswerFrames(Connection* c) {
         std::string text = c->in.substr(0, frame);
         SecretWipe(&c->in[0], frame);
         c->in.erase(0, frame);
+        --c->share;
         bool keep = AnswerFrame(c, text);
         SecretWipe(text);
         if (!keep) return false;
@@ -288,7 +307,7 @@ bool TcpServer::AnswerFrame(Connection* c, std::string& frame) {
         return step != ServerLogin::Step::Refused;
     }
     std::string reply;
-    if (handler_ && handler_(frame, &reply) == 0 && !reply.empty()) return Send(c, reply);
+    if (handler_ && handler_(frame, &reply, c->peer) == 0 && !reply.empty()) return Send(c, reply);
     return true;
 }
 
@@ -297,24 +316,25 @@ void TcpServer::CloseAt(size_t index) {
 }
 
 void TcpServer::Serve(const struct pollfd* entries) {
+    for (auto& c : connections_)
+        c->share = kFramesPerTurn;
+    // The connections are as they were when AddPollFds ran: entry 2 + i is
+    // connection i. New ones are accepted only after.
+    size_t count = entries && !polled_.empty() ? polled_.size() - 2 : 0;
+    std::vector<bool> drop(connections_.size(), false);
+    for (size_t i = 0; i < connections_.size(); ++i) {
+        Connection* c = connections_[i].get();
+        short revents = i < count && entries[2 + i].fd == c->fd ? entries[2 + i].revents : 0;
+        if ((revents & POLLOUT) && !Flush(c)) drop[i] = true;
+        if (!drop[i] && (revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c)) drop[i] = true;
+        if (!drop[i] && (revents & (POLLERR | POLLNVAL))) drop[i] = true;
+        // Frames that waited (for their turn, or for output to be taken)
+        // get what is left of the share.
+        if (!drop[i] && c->FrameWaits() && !AnswerFrames(c)) drop[i] = true;
+    }
+    for (size_t i = drop.size(); i-- > 0;)
+        if (drop[i]) CloseAt(i);
     if (entries && !polled_.empty()) {
-        // The connections are as they were when AddPollFds ran: entry 2 + i
-        // is connection i. New ones are accepted only after.
-        size_t count = polled_.size() - 2;
-        std::vector<bool> drop(connections_.size(), false);
-        for (size_t i = 0; i < count && i < connections_.size(); ++i) {
-            const struct pollfd& p = entries[2 + i];
-            Connection* c = connections_[i].get();
-            if (p.fd != c->fd || p.revents == 0) continue;
-            if ((p.revents & POLLOUT) && !Flush(c)) drop[i] = true;
-            // Output taken: the requests that waited for it are answered.
-            if (!drop[i] && (p.revents & POLLOUT) && !c->in.empty() && !AnswerFrames(c)) drop[i] = true;
-            if (!drop[i] && (p.revents & (POLLIN | POLLHUP | POLLERR)) && !Receive(c))
-                drop[i] = true;
-            if (!drop[i] && (p.revents & (POLLERR | POLLNVAL))) drop[i] = true;
-        }
-        for (size_t i = drop.size(); i-- > 0;)
-            if (drop[i]) CloseAt(i);
         if (dataListen_ && entries[0].fd == dataListen_->GetFd() && (entries[0].revents & POLLIN))
             AcceptAll(dataListen_.get(), false);
         if (alertListen_ && entries[1].fd == alertListen_->GetFd() && (entries[1].revents & POLLIN))
@@ -353,6 +373,8 @@ long TcpServer::MsUntilDue() const {
         if (due < 0 || at < due) due = at;
     };
     for (const auto& c : connections_) {
+        // Frames left for the next turn are due at once.
+        if (CanAnswer(*c)) consider(now);
         if (c->alert ? !hosts.count(c->peer) : !c->LoggedIn())
             consider(c->opened + limits_.loginDeadlineMs);
     }

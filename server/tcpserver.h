@@ -6,7 +6,8 @@
 // One client never holds up another: the server's loop waits only in poll(),
 // every connection is read without blocking, a frame that has begun is kept
 // until the rest of it arrives, and replies that the peer does not take at
-// once wait in the connection's own output. Connections that do not log in
+// once wait in the connection's own output. Each connection has a few
+// frames answered per turn; what it sent beyond them waits for the next. Connections that do not log in
 // in time are closed; beyond the cap of a host a new connection is closed as
 // soon as it is accepted, and beyond the total cap the oldest connection not
 // logged in makes way for it (or, when all have logged in, it is closed). A
@@ -27,9 +28,10 @@
 
 class TcpServer {
 public:
-    // Answers one request text: 0 and the reply, or non-zero to send
-    // nothing.
-    using Handler = std::function<int(const std::string& request, std::string* reply)>;
+    // Answers one request text from the peer at the sender address: 0 and
+    // the reply, or non-zero to send nothing.
+    using Handler =
+        std::function<int(const std::string& request, std::string* reply, const std::string& sender)>;
 
     struct Limits {
         int maxConnections = 512; // data and alert connections together
@@ -80,9 +82,12 @@ private:
 
     std::unique_ptr<TcpSocket> Listen(int kind);
     void AcceptAll(TcpSocket* listener, bool alert);
-    // Reads what is there and answers every complete frame: false when the
-    // connection is to be closed.
+    // Reads what is there (nothing while a whole frame waits its turn) and
+    // answers the frames of this turn's share: false when the connection is
+    // to be closed.
     bool Receive(Connection* c);
+    // A whole frame waits that may be answered now (output not full).
+    bool CanAnswer(const Connection& c) const;
     bool AnswerFrames(Connection* c);
     bool AnswerFrame(Connection* c, std::string& frame);
     bool Send(Connection* c, const std::string& text);

@@ -9,19 +9,34 @@
 
 namespace {
 
-// The room a reply's header and item codes take before any value: the
-// longest community, the largest id a request may carry, a 3-digit result.
+// A reply at its longest before any value: the longest community, the
+// largest id a request may carry, a 3-digit result.
+void MakeLongestHeader(TransactionGroup* group) {
+    group->SetCommunity(std::string(GcipProtocol::kMaxCommunity, 'c').c_str());
+    group->SetId(INT_MAX);
+    group->SetResult(rc::InvalidValue);
+}
+
+// The length of the group's reply text; past the room when it cannot be
+// encoded at all.
+size_t ReplyLength(const TransactionGroup& group) {
+    static const GcipProtocol codec;
+    std::string text;
+    return codec.Encode(&group, text) == rc::Ok ? text.size() : GcipProtocol::kMaxMessage + 1;
+}
+
+// The room a reply's header and item codes take before any value.
 size_t EmptyReplyLength(const std::set<int>& codes) {
     TransactionGroup group(txkind::Get);
-    group.SetCommunity(std::string(GcipProtocol::kMaxCommunity, 'c').c_str());
-    group.SetId(INT_MAX);
-    group.SetResult(rc::InvalidValue);
+    MakeLongestHeader(&group);
     for (int code : codes)
         group.AddItem(new TransactionItem(txkind::Get, code, ""));
-    std::string text;
-    GcipProtocol codec;
-    return codec.Encode(&group, text) == rc::Ok ? text.size() : GcipProtocol::kMaxMessage;
+    return ReplyLength(group);
 }
+
+// The longest object id and attribute code the server answers queries of.
+constexpr int kLongestObjectId = 29999;
+constexpr int kLongestAttribute = 99999;
 
 } // namespace
 
@@ -43,6 +58,24 @@ ValueRules::ValueRules() {
     polledMax_ = polled_.empty() || polledEmpty >= room ? 0 : (room - polledEmpty) / polled_.size();
     size_t oneEmpty = EmptyReplyLength({99999});
     otherMax_ = oneEmpty >= room ? 0 : room - oneEmpty;
+    TransactionGroup query(txkind::Query);
+    MakeLongestHeader(&query);
+    auto* item = new TransactionItem(txkind::Query, kLongestObjectId, nullptr);
+    item->AddAttribute(kLongestAttribute, "");
+    query.AddItem(item);
+    size_t queryEmpty = ReplyLength(query);
+    listMax_ = queryEmpty >= room ? 0 : room - queryEmpty;
+    if (otherMax_ < listMax_) listMax_ = otherMax_;
+}
+
+bool ValueRules::FitsOneQueryReply(int objectId, const std::vector<std::pair<int, std::string>>& attributes) {
+    TransactionGroup query(txkind::Query);
+    MakeLongestHeader(&query);
+    auto* item = new TransactionItem(txkind::Query, objectId, nullptr);
+    for (const auto& a : attributes)
+        item->AddAttribute(a.first, a.second.c_str());
+    query.AddItem(item);
+    return ReplyLength(query) <= GcipProtocol::kMaxMessage;
 }
 
 bool ValueRules::IsReading(int code) const {

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 class ValueRules {
 public:
@@ -20,6 +23,14 @@ public:
     // group's message with every other polled item, any other item has a
     // message of its own.
     size_t MaxLength(int code) const;
+    // The longest list of names (users, pager services) the server keeps:
+    // it fits every reply that carries it, alone in a Get (10003, 6010) or
+    // as one attribute of an event's query (its users to choose from).
+    size_t MaxListLength() const { return listMax_; }
+    // True when the reply to a query of the object that asks every one of
+    // the attributes, each at the value given, fits one GCIP message: an
+    // object entry keeps no more than one reply can carry.
+    static bool FitsOneQueryReply(int objectId, const std::vector<std::pair<int, std::string>>& attributes);
 
 private:
     ValueRules();
@@ -28,4 +39,5 @@ private:
     std::set<int> polled_;
     size_t polledMax_ = 0;
     size_t otherMax_ = 0;
+    size_t listMax_ = 0;
 };

@@ -14,10 +14,6 @@ namespace {
 constexpr char kBadMessage[] = "Internal Error: Bad Message";
 constexpr char kBadGroup[] = "Internal Error: Bad Transaction Group";
 
-void Log(const char* text) {
-    LogErrorText(text, "gcip", __LINE__, 0);
-}
-
 // Digits only, at least one, no sign, at most INT_MAX.
 bool ReadNumber(std::string_view s, int* out) {
     if (s.empty() || s.size() > 10) return false;
@@ -347,7 +343,7 @@ int GcipProtocol::ProcessReply(Message* m, List* events, List* requeue) {
     int result = Protocol::ProcessReply(m, events, requeue);
     if (result != rc::Ok) return result;
     TransactionGroup* group = GetCurrentGroup();
-    auto fail = [m]() {
+    auto fail = [this, m]() {
         Log(kBadMessage);
         m->SetError(rc::NotFound);
         return rc::NotFound;
@@ -479,6 +475,11 @@ TransactionGroup* GcipProtocol::DecodeGroup(const char* text) {
         return nullptr;
     }
     return group.release();
+}
+
+void GcipProtocol::Log(const char* text) const {
+    if (sink_) sink_(text);
+    else LogErrorText(text, "gcip", __LINE__, 0);
 }
 
 int GcipProtocol::ReadId(std::string_view text, int* id) {

@@ -7,6 +7,7 @@
 
 #include "comm/engine/protocol.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -72,4 +73,15 @@ public:
     // The id in a message's header: 0 with *id set when the header is
     // readable and its kind carries an id, else 5. Nothing else is checked.
     static int ReadId(std::string_view text, int* id);
+
+    // Where the lines about malformed texts go: the error log unless a sink
+    // is set. A server hands them to its rated log, since whoever sends it
+    // texts can cause them at will.
+    using LogSink = std::function<void(const char* line)>;
+    void SetLogSink(LogSink sink) { sink_ = std::move(sink); }
+
+private:
+    void Log(const char* text) const;
+
+    LogSink sink_;
 };

@@ -463,4 +463,167 @@ TEST_F(PipeDirectoryTest, AHalfDoneRendezvousHoldsUpNeitherTcpNorDiscoveryAndIsD
     EXPECT_EQ(RunPipeClient(), 0) << server.Log();
 }
 
+// A request of kind 9 (a change of the users object) and the header's
+// result of its reply; -1 when none came.
+int ReplyResult(const std::string& reply) {
+    size_t at = 0;
+    for (int field = 0; field < 5 && at != std::string::npos; ++field) {
+        at = reply.find('|', at);
+        if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos || reply.empty() ? -1 : std::atoi(reply.c_str() + at);
+}
+
+std::string UserChange(const std::string& name, std::initializer_list<std::pair<int, std::string>> values) {
+    TransactionGroup group(txkind::Change);
+    group.SetCommunity(GcipProtocol::kDefaultCommunity);
+    auto* item = new TransactionItem(txkind::Change, 6101, "");
+    item->AddAttribute(6001, name.c_str());
+    for (const auto& v : values) item->AddAttribute(v.first, v.second.c_str());
+    group.AddItem(item);
+    std::string text;
+    GcipProtocol codec;
+    return codec.Encode(&group, text) == 0 ? text : std::string();
+}
+
+long RssKb(pid_t pid) {
+    std::string status;
+    if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmRSS:", 6) == 0) status = line + 6;
+        std::fclose(f);
+    }
+    return std::atol(status.c_str());
+}
+
+// Junk requests from a TCP peer and a pipe client are logged once for each
+// sender: the flood rolls nothing out of the log, a line of another sender
+// before or after it stays, and another client is answered all the while.
+TEST_F(PipeDirectoryTest, JunkFloodsAreLoggedOnceForEachSenderAndHideNoOtherLine) {
+    ServerChild server(dir, {"--tcp", "--pipes"});
+    ASSERT_TRUE(server.Ready()) << server.FirstLine();
+    const std::string request = "026|1|vantix|0|6|0|0|207~|";
+    RawClient before("127.6.0.3", kDataPort), attacker("127.6.0.2", kDataPort), after("127.6.0.4", kDataPort);
+    for (RawClient* c : {&before, &attacker, &after}) ASSERT_EQ(HonestLogin(*c, hash), Verdict::Granted);
+    ASSERT_TRUE(before.Send("010garbage" + request));
+    ASSERT_NE(before.ReadFrame(3000).find("207~"), std::string::npos);
+
+    // 3000 junk frames from a TCP peer, while another client is served.
+    std::string burst;
+    for (int i = 0; i < 500; ++i) burst += "010garbage";
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(attacker.Send(burst));
+        EXPECT_NE(GetLinkState(before, 3000).find("207~"), std::string::npos) << round;
+    }
+    ASSERT_TRUE(attacker.Send(request)); // answered once every junk frame before it was taken
+    ASSERT_NE(attacker.ReadFrame(10000).find("207~"), std::string::npos);
+    // 2000 junk texts from a pipe client, then a request of its own.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.Path().c_str()) != 0) _exit(20);
+        FifoClientChannels ch;
+        if (FifoClientAttach(&ch) != 0) _exit(1);
+        _exit(FifoClientConnect(&ch, [&] {
+            for (int i = 0; i < 2000; ++i)
+                if (ch.data->Write("010garbage") != 0) return 2;
+            if (ch.data->Write(request.c_str()) != 0) return 3;
+            char buffer[1024];
+            int length = sizeof buffer;
+            if (ch.data->Read(buffer, &length, 9000) != 0) return 4;
+            return fifonames::TextOf(buffer, length).find("207~") != std::string::npos ? 0 : 5;
+        }));
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(after.Send("010garbage" + request));
+    ASSERT_NE(after.ReadFrame(3000).find("207~"), std::string::npos);
+
+    for (const char* sender : {"127.6.0.3", "127.6.0.2", "127.6.0.4"})
+        EXPECT_EQ(server.LogLines(std::string("request from ") + sender + " not decoded"), 1) << sender << "\n"
+                                                                                             << server.Log();
+    EXPECT_EQ(server.LogLines("not decoded"), 4) << server.Log(); // and one for the pipe client
+    EXPECT_EQ(server.LogLines("Bad Transaction Group"), 4);
+    std::printf("[ figures  ] 5000 junk requests from a TCP peer and a pipe client: log of %zu bytes\n",
+                server.Log().size());
+}
+
+// Anyone may send discovery datagrams, from any address: junk is logged
+// once for each sender, and queries are answered all the while.
+TEST_F(ProgramTest, JunkDiscoveryDatagramsAreLoggedOnceForEachSender) {
+    ServerChild server(dir, {"--discovery"});
+    ASSERT_TRUE(server.Ready()) << server.FirstLine();
+    auto send = [](const std::string& source, int times) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in from {};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        struct sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(kDiscoveryPort);
+        inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        for (int i = 0; i < times; ++i) {
+            ::sendto(fd, "010garbage", 10, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (i % 50 == 49) usleep(1000); // within what the socket holds
+        }
+        ::close(fd);
+    };
+    send("127.7.0.2", 1000);
+    EXPECT_FALSE(Discover("127.7.0.4", 3000).empty());
+    send("127.7.0.3", 1);
+    EXPECT_FALSE(Discover("127.7.0.4", 3000).empty()); // the junk before it was taken
+    EXPECT_EQ(server.LogLines("from 127.7.0.2 not decoded"), 1) << server.Log();
+    EXPECT_EQ(server.LogLines("from 127.7.0.3 not decoded"), 1) << server.Log();
+    EXPECT_EQ(server.LogLines("Bad Transaction Group"), 2);
+}
+
+// Names and values sent to fill the users object as far as the server lets
+// them: the list stays whole in one reply, the next name and the values
+// past one reply are refused, and the server's memory stays bounded.
+TEST_F(ProgramTest, TheUsersObjectFillsToItsBoundAndNoFurther) {
+    ServerChild server(dir, {"--tcp"});
+    ASSERT_TRUE(server.Ready()) << server.FirstLine();
+    RawClient c("127.0.0.1", kDataPort);
+    ASSERT_EQ(HonestLogin(c, hash), Verdict::Granted);
+    long rssBefore = RssKb(server.Pid());
+    const std::string big(880, 'v');
+    int names = 0, listRefused = 0, valuesKept = 0, valuesRefused = 0;
+    for (int i = 0; i < 600 && listRefused == 0; ++i) {
+        std::string name = "u" + std::to_string(i);
+        ASSERT_TRUE(c.Send(UserChange(name, {})));
+        int result = ReplyResult(c.ReadFrame(3000));
+        if (result == rc::ListFull) {
+            ++listRefused;
+            break;
+        }
+        ASSERT_EQ(result, 0) << name;
+        ++names;
+        // Every setting of the user at its longest, until one is refused.
+        for (int code = 6003; code < 6100; ++code) {
+            if (code == 6004 || code == 6008 || code == 6011) continue;
+            ASSERT_TRUE(c.Send(UserChange(name, {{code, big}})));
+            int r = ReplyResult(c.ReadFrame(3000));
+            if (r != 0) {
+                EXPECT_EQ(r, rc::InvalidValue) << name << " " << code;
+                ++valuesRefused;
+                break;
+            }
+            ++valuesKept;
+        }
+    }
+    EXPECT_EQ(listRefused, 1);
+    EXPECT_EQ(valuesRefused, names);
+    // The list still comes whole in one reply.
+    ASSERT_TRUE(c.Send("028|1|vantix|0|7|0|0|10003~|"));
+    std::string list = c.ReadFrame(3000);
+    EXPECT_EQ(ReplyResult(list), 0) << list;
+    EXPECT_NE(list.find(",u" + std::to_string(names - 1) + "|"), std::string::npos) << list;
+    long rssAfter = RssKb(server.Pid());
+    std::printf("[ figures  ] users object filled: %d names, %d values kept; server RSS %ld KB before, %ld KB "
+                "after\n",
+                names, valuesKept, rssBefore, rssAfter);
+}
+
 } // namespace

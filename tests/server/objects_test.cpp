@@ -77,15 +77,90 @@ TEST_F(ServerObjects, TheUserListDeletesAddsAndOrders) {
     EXPECT_EQ(Get(10003), "");
 }
 
-TEST_F(ServerObjects, NoClientGrowsTheTablesWithoutEnd) {
-    ObjectTable& users = core.Model().Users();
-    for (size_t i = users.Entries().size(); i < ObjectTable::kMaxEntries; ++i)
-        ASSERT_EQ(users.Add("u" + std::to_string(i)), 0);
-    EXPECT_EQ(Change(6101, {{6001, "one too many"}}), rc::ListFull);
-    EXPECT_EQ(Change(6101, {{6001, "root"}, {6003, "still fine"}}), 0);
-    std::string many = "a0";
-    for (size_t i = 1; i <= ObjectTable::kMaxEntries; ++i) many += ",a" + std::to_string(i);
-    EXPECT_EQ(users.SetList(many), rc::ListFull); // longer than one message could carry
+// A table takes names until its list would no longer fit one reply: every
+// list the server answers (the Get of the list, each event's users to
+// choose from) stays whole, and the next name is refused with the item's
+// error, not answered later as a failure without a value.
+TEST_F(ServerObjects, TablesTakeNamesUntilTheirListFillsOneReply) {
+    struct Table {
+        int object, key, previous, list;
+        const char* first; // the entry the server starts with ("" for none)
+    };
+    for (const Table& t : {Table{6101, 6001, 6011, 10003, "root"}, Table{10032, 10030, 10031, 6010, ""}}) {
+        SCOPED_TRACE(t.object);
+        std::string expected = t.first;
+        int added = 0;
+        for (int i = 0;; ++i) {
+            std::string name = "u" + std::to_string(i);
+            int result = Change(t.object, {{t.key, name.c_str()}});
+            if (result != 0) {
+                EXPECT_EQ(result, rc::ListFull) << name;
+                break;
+            }
+            expected += (expected.empty() ? "" : ",") + name;
+            ++added;
+            ASSERT_LT(added, 1000) << "no bound";
+        }
+        EXPECT_GT(added, 100);
+        std::string value;
+        EXPECT_EQ(Get(t.list, &value), 0);
+        EXPECT_EQ(value, expected);
+        // Every user gets notices by default: the event's list is the whole
+        // list, and it still fits.
+        if (t.object == 6101) {
+            EXPECT_EQ(Query(20001, 0, nullptr, 10004, &value), 0);
+            EXPECT_EQ(value, expected);
+        }
+        // A longer name for an entry is refused as well; the same length is
+        // not, nor are settings of the names there are.
+        EXPECT_EQ(Change(t.object, {{t.key, "u0-longer"}, {t.previous, "u0"}}), rc::ListFull);
+        EXPECT_EQ(Change(t.object, {{t.key, "U1"}, {t.previous, "u1"}}), 0);
+        EXPECT_EQ(Change(t.object, {{t.key, "u2"}, {t.key + 5, "5"}}), 0);
+        // A whole list past the bound changes nothing; one shorter is taken.
+        EXPECT_EQ(Set(t.list, (expected + "," + std::string(8, 'x')).c_str()), rc::ListFull);
+        EXPECT_EQ(Get(t.list, &value), 0);
+        EXPECT_EQ(value.size(), expected.size());
+        EXPECT_EQ(Set(t.list, "a,b"), 0);
+        EXPECT_EQ(Get(t.list, &value), 0);
+        EXPECT_EQ(value, "a,b");
+    }
+}
+
+// An entry keeps no more than the reply to a query of all its settings can
+// carry: each setting answers whole, and what would pass that is refused.
+TEST_F(ServerObjects, AnEntrysSettingsAreBoundedLikeOtherValues) {
+    const std::string big(400, 'v');
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6003, big.c_str()}}), 0);
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6005, big.c_str()}}), 0);
+    // A third would not fit: refused whole, the others kept.
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6006, big.c_str()}, {6007, "x"}}), rc::InvalidValue);
+    EXPECT_EQ(User("root", 6003), big);
+    EXPECT_EQ(User("root", 6005), big);
+    EXPECT_EQ(User("root", 6006), "");
+    EXPECT_EQ(User("root", 6007), "");
+    // Nor may a new entry arrive with more than its reply carries (with the
+    // defaults it takes and the longest header): the longest request the
+    // client can send is refused.
+    int result = -1;
+    for (size_t length = 500; result == -1 && length > 300; --length) {
+        std::string half(length, 'w');
+        result = Change(6101, {{6001, "eve"}, {6003, half.c_str()}, {6005, half.c_str()}});
+    }
+    EXPECT_EQ(result, rc::InvalidValue);
+    EXPECT_EQ(Get(10003), "root");
+    // A value replaced by a shorter one makes room again.
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6005, "short"}}), 0);
+    EXPECT_EQ(Change(6101, {{6001, "root"}, {6006, big.c_str()}}), 0);
+    // The whole entry in one query still comes back in one reply.
+    TransactionGroup g(txkind::Query);
+    auto* item = new TransactionItem(txkind::Query, 6101, nullptr);
+    item->AddAttribute(6001, "root");
+    for (int code : {6002, 6003, 6004, 6005, 6006, 6008}) item->AddAttribute(code, "");
+    g.AddItem(item);
+    EXPECT_EQ(Exchange(&g), 0);
+}
+
+TEST_F(ServerObjects, NoClientGrowsTheValueTableWithoutEnd) {
     int refused = 0;
     for (int code = 30000; code < 30000 + static_cast<int>(UpsModel::kMaxValues); ++code)
         refused += core.Model().SetValue(code, "x") == rc::ListFull;

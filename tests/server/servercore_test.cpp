@@ -1,10 +1,12 @@
 #include "comm/tables/partables.h"
+#include "foundation/errlogger.h"
 #include "foundation/keytable.h"
 #include "server/serverscript.h"
 #include "server/upsmodel.h"
 #include "tests/server/exchange.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gcip_vectors.h"
+#include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,40 @@ TEST_F(ServerCoreTest, UndecodableRequestsGetNoReplyAndItemlessOnesAFailure) {
     CurrentGroupScope scope(&client, &g);
     ASSERT_EQ(client.ProcessReply(&m, nullptr, nullptr), 0);
     EXPECT_EQ(g.GetResult(), rc::NotFound);
+}
+
+// Anyone who may send requests can send junk at will: each sender's first
+// undecodable request is logged with the sender, the rest counted, so one
+// sender's flood neither fills the log nor hides another sender's line.
+TEST_F(ServerCoreTest, UndecodableRequestsAreLoggedAtABoundedRateForEachSender) {
+    TempProductDir dir;
+    ErrorLogger logger;
+    logger.Set(ErrorLogger::kLogFile, dir.File("pelorin.err").c_str());
+    auto lines = [&](const std::string& text) {
+        std::string log = dir.Read("pelorin.err");
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    std::string reply;
+    for (int i = 0; i < 2000; ++i) core.Handle("010garbage", reply, "127.0.0.2");
+    for (int i = 0; i < 2000; ++i) core.Handle("021|2|vantix|0|1|0|0|", reply, "uid 1001");
+    core.Handle("garbage", reply, "127.0.0.3");
+    core.Handle("004|", reply, "uid 1000");
+    EXPECT_EQ(lines("Bad Transaction Group"), 3) << dir.Read("pelorin.err");
+    EXPECT_EQ(lines("Bad GCIP Version"), 1);
+    for (const char* sender : {"from 127.0.0.2 ", "from uid 1001 ", "from 127.0.0.3 ", "from uid 1000 "})
+        EXPECT_EQ(lines(sender), 1) << sender << "\n" << dir.Read("pelorin.err");
+    // A period on, the flood's count is told with its next line.
+    clock.clock.AdvanceMs(RatedLog::kPeriodMs);
+    core.Handle("010garbage", reply, "127.0.0.2");
+    EXPECT_EQ(lines("from 127.0.0.2 "), 2);
+    EXPECT_EQ(lines("1999 more like it"), 1) << dir.Read("pelorin.err");
+    // What the server logs is its own line: the codec of a client (the same
+    // class) still logs each malformed text it is given.
+    GcipProtocol clientCodec;
+    for (int i = 0; i < 3; ++i) delete clientCodec.DecodeGroup("garbage");
+    EXPECT_EQ(lines("Bad Transaction Group"), 3 + 1 + 3);
 }
 
 TEST_F(ServerCoreTest, EveryVectorIsAnsweredOrDroppedAsItDecodes) {

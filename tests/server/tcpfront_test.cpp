@@ -7,6 +7,7 @@
 #include "tests/server/hostile_peer.h"
 #include "tests/support/fake_clock.h"
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -19,7 +20,7 @@ protected:
         logger_.Set(ErrorLogger::kLogFile, dir.File("pelorin.err").c_str());
         TcpServer::Limits limits;
         server_ = std::make_unique<TcpServer>(
-            [](const std::string&, std::string* reply) {
+            [](const std::string&, std::string* reply, const std::string&) {
                 *reply = "029|1|vantix|0|6|0|0|207~302|";
                 return 0;
             },
@@ -200,6 +201,50 @@ TEST_F(FrontEndTest, ConnectionsNotLoggedInAreClosedAtTheDeadlineAndAlertsOfLogg
     EXPECT_TRUE(Closed(userAlert));
     EXPECT_EQ(server_->ConnectionCount(), 0);
     EXPECT_EQ(server_->MsUntilDue(), -1);
+}
+
+// A peer that sends requests as fast as it can gets a few answered each
+// turn, beside every other peer's: in the turn its flood arrives, another
+// peer's request is answered too, and nothing of the flood is lost.
+TEST_F(FrontEndTest, EachPeerHasAFewFramesAnsweredPerTurnAndTheRestWaitsItsTurn) {
+    const std::string junk = "010garbage", request = "026|1|vantix|0|6|0|0|207~|";
+    std::map<std::string, int> asked;
+    std::map<std::string, std::string> senders;
+    server_.reset();
+    server_ = std::make_unique<TcpServer>(
+        [&](const std::string& text, std::string* reply, const std::string& sender) {
+            ++asked[text];
+            senders[text] = sender;
+            *reply = text; // echoed, so each answer is its own frame
+            return 0;
+        },
+        hash, TcpServer::Limits());
+    ASSERT_EQ(server_->GetStatus(), 0);
+    RawClient flood("127.0.0.2", kDataPort);
+    RawClient other("127.0.0.3", kDataPort);
+    ASSERT_EQ(Login(flood), Verdict::Granted);
+    ASSERT_EQ(Login(other), Verdict::Granted);
+    std::string burst;
+    for (int i = 0; i < 150; ++i) burst += junk;
+    ASSERT_TRUE(flood.Send(burst));
+    ASSERT_TRUE(other.Send(request));
+    usleep(50000); // both arrived before the turn
+    Turn();
+    EXPECT_EQ(asked[request], 1);
+    EXPECT_EQ(other.ReadFrame(1000), request);
+    EXPECT_GE(asked[junk], 1);
+    EXPECT_LE(asked[junk], 8) << "the flood took the whole turn";
+    // What waits is due at once, and is answered in the turns after.
+    EXPECT_EQ(server_->MsUntilDue(), 0);
+    for (int i = 0; i < 200 && asked[junk] < 150; ++i) Turn();
+    EXPECT_EQ(asked[junk], 150);
+    int replies = 0;
+    while (flood.ReadFrame(100) == junk) ++replies;
+    EXPECT_EQ(replies, 150);
+    EXPECT_EQ(server_->MsUntilDue(), -1);
+    // The handler is told who sent each request.
+    EXPECT_EQ(senders[junk], "127.0.0.2");
+    EXPECT_EQ(senders[request], "127.0.0.3");
 }
 
 TEST_F(FrontEndTest, BeyondTheCapsTheExcessIsClosedAtOnceAndIdleConnectionsMakeWay) {

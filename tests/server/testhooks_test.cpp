@@ -24,20 +24,18 @@ std::string Encoded(int kind, std::initializer_list<std::pair<int, const char*>>
 
 TEST(RequestTrace, OneLinePerDecodedRequest) {
     TempProductDir dir;
-    GcipProtocol codec;
     {
         RequestTrace trace(dir.File("trace"));
-        trace.Record(codec, Encoded(1, {{409, "409"}}));
-        trace.Record(codec, Encoded(0, {{1, ""}, {210, ""}}));
-        trace.Record(codec, "012|garbage!");
+        trace.Record(Encoded(1, {{409, "409"}}));
+        trace.Record(Encoded(0, {{1, ""}, {210, ""}}));
+        trace.Record("012|garbage!");
     }
     EXPECT_EQ(dir.Read("trace"), "1 409=409\n0 1= 210=\nundecodable\n");
 }
 
 TEST(RequestTrace, WithoutAFileNothingIsKept) {
-    GcipProtocol codec;
     RequestTrace trace("");
-    trace.Record(codec, Encoded(1, {{409, "409"}}));   // no crash, nowhere written
+    trace.Record(Encoded(1, {{409, "409"}}));   // no crash, nowhere written
 }
 
 TEST(MonitorControl, MisbehaviourLines) {
