@@ -229,19 +229,21 @@ struct FakeClient {
         data = OpenPipe(dataPath, O_RDWR);
         alert = OpenPipe(alertPath, O_RDWR);
     }
-    // Opens "d_fifo" and "a_fifo" as they stand, then announces.
     bool Announce(const std::string& tmp) {
-        for (int fd : {request, answer})
-            if (fd >= 0) ::close(fd);
-        request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
-        answer = OpenPipe(tmp + "/a_fifo", O_WRONLY);
         int d = OpenPipe(tmp + "/pub_dlisten", O_WRONLY), a = OpenPipe(tmp + "/pub_alisten", O_WRONLY);
         bool ok = WriteText(d, dataPath) && WriteText(a, alertPath);
         ::close(d);
         ::close(a);
         return ok;
     }
-    bool Answer() { return WriteText(request, "CLIENT_CONNECTED") && WriteText(answer, "CLIENT_CONNECTED"); }
+    // Once greeted: opens "d_fifo" and "a_fifo" as they stand, and answers.
+    bool Answer(const std::string& tmp) {
+        for (int fd : {request, answer})
+            if (fd >= 0) ::close(fd);
+        request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
+        answer = OpenPipe(tmp + "/a_fifo", O_WRONLY);
+        return WriteText(request, "CLIENT_CONNECTED") && WriteText(answer, "CLIENT_CONNECTED");
+    }
 };
 
 class PipeAttackTest : public ::testing::Test {
@@ -420,9 +422,6 @@ TEST_F(PipeAttackTest, AFakeClientThatNeverAnswersHoldsUpNoHonestClient) {
         return 0;
     });
     ASSERT_EQ(attacker->Talk().Read(10000), "greeted") << server_->Log();
-    // Past the moment when a newcomer might still hold the pipes just given
-    // to the hog (it would not be greeted then, and try again).
-    usleep((PipeServer::kSamePipeMs + 100) * 1000);
     auto honest = Honest();
     ExpectHonestServed(*honest);
 }
@@ -433,13 +432,16 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
     std::string tmp = Tmp();
     auto attacker = Attacker([tmp](Lines& lines) {
         std::vector<std::unique_ptr<FakeClient>> fakes;
-        int attached = 0;
-        for (long pid = 900001; pid < 900001 + 16; ++pid) {
+        int attached = 0, refused = 0;
+        // Until two in a row are not greeted (each is greeted after the
+        // client's pause, or never).
+        for (long pid = 900001; pid < 900001 + 16 && refused < 2; ++pid) {
             fakes.push_back(std::make_unique<FakeClient>(tmp, pid));
             FakeClient& f = *fakes.back();
-            usleep((PipeServer::kSamePipeMs + 50) * 1000);
-            if (f.Announce(tmp) && ReadText(f.data, 500) == "SERVER_CONNECTED" && f.Answer())
+            if (f.Announce(tmp) && ReadText(f.data, 1500) == "SERVER_CONNECTED" && f.Answer(tmp))
                 ++attached;
+            else
+                ++refused;
         }
         lines.Send("greeted " + std::to_string(attached));
         lines.Read(60000);
@@ -453,7 +455,7 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
         << server_->Log();
     EXPECT_GE(std::atoi(done.c_str() + 8), 1) << server_->Log();
     EXPECT_GE(server_->LogLines("that user holds 4 pipe clients already") +
-                  server_->LogLines("that user's handshake is under way"),
+                  server_->LogLines("too many announced"),
               1)
         << server_->Log();
     auto honest = Honest();
@@ -492,30 +494,49 @@ TEST_F(PipeAttackTest, NobodyButTheServerReadsItsPipes) {
     EXPECT_EQ(attacker->Talk().Read(5000), "opened 0 stole 0");
 }
 
-// A greeting answer written into a client's request pipe by another user
-// is dropped and logged; the client is served on.
-TEST_F(PipeAttackTest, AForgedAnswerInAClientsRequestPipeCutsNothing) {
+// Another user tries all along to open the pipes named "d_fifo" and
+// "a_fifo" (a client's request pipe and alert answer pipe once it is
+// greeted), to write into them a byte without a NUL, Sets with the
+// client's first request ids and a flood of 64 KiB: none opens, before,
+// during or after the honest client's rendezvous, and the client is served
+// its own answers and true alerts.
+TEST_F(PipeAttackTest, NobodyElseOpensAClientsRequestPipeBeforeDuringOrAfterItsGreeting) {
     std::string tmp = Tmp();
     auto attacker = Attacker([tmp](Lines& lines) {
-        int request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
-        lines.Send(request >= 0 ? "holding" : "no pipe");
-        if (lines.Read(20000) != "write") return 1;
-        lines.Send(WriteText(request, "CLIENT_CONNECTED") ? "written" : "not written");
-        lines.Read(60000);
+        long opened = 0, denied = 0;
+        std::vector<std::string> forged;
+        for (int id = 0; id < 4; ++id)
+            forged.push_back("042|1|vantix|" + std::to_string(id) + "|0|0|0|210~Low Battery|");
+        std::string flood(64 * 1024, 'x');
+        while (lines.Read(2).empty()) {
+            for (const char* name : {"d_fifo", "a_fifo"}) {
+                int fd = OpenPipe(tmp + "/" + name, O_WRONLY);
+                if (fd < 0) {
+                    if (errno == EACCES) ++denied;
+                    continue;
+                }
+                ++opened;
+                (void)!::write(fd, "x", 1);
+                for (const std::string& f : forged) WriteText(fd, f);
+                (void)!::write(fd, flood.data(), flood.size());
+                ::close(fd);
+            }
+        }
+        lines.Send("opened " + std::to_string(opened) + " denied " + std::to_string(denied));
         return 0;
     });
-    ASSERT_EQ(attacker->Talk().Read(5000), "holding");
+    usleep(100000);
     auto honest = Honest();
-    long ms = Attach(*honest);
-    ASSERT_GE(ms, 0) << server_->Log();
-    EXPECT_LT(ms, 2000);
-    attacker->Talk().Send("write");
-    ASSERT_EQ(attacker->Talk().Read(5000), "written");
+    ExpectHonestServed(*honest, "while attacked");
+    auto second = Honest();
+    ExpectHonestServed(*second, "second while attacked");
     ExpectOwnAnswer(*honest);
-    std::vector<std::string> alerts = TrueAlerts(*honest, {"after the forged answer"});
-    ASSERT_EQ(alerts.size(), 1u) << server_->Log();
-    EXPECT_EQ(server_->LogLines("a stray greeting answer on its request pipe dropped"), 1) << server_->Log();
+    attacker->Talk().Send("stop");
+    std::string tried = attacker->Talk().Read(5000);
+    EXPECT_EQ(tried.rfind("opened 0 denied ", 0), 0u) << tried;
+    EXPECT_GT(std::atol(tried.c_str() + 16), 0) << tried;
     EXPECT_EQ(server_->LogLines(" dropped: "), 0) << server_->Log();
+    EXPECT_EQ(server_->LogLines("stray"), 0) << server_->Log();
 }
 
 // Files planted where the server once made its next request pipe, and
