@@ -539,6 +539,56 @@ TEST_F(PipeAttackTest, NobodyElseOpensAClientsRequestPipeBeforeDuringOrAfterItsG
     EXPECT_EQ(server_->LogLines("stray"), 0) << server_->Log();
 }
 
+// Another user attaches and leaves as fast as it can, from four processes
+// at once (fresh pipes each time, answering at once when greeted): every
+// honest attach is answered, in its turn, and one user's attach and leave
+// lines are logged at a bounded rate. PELORIN_CHURN_TRIES sets the number
+// of honest tries (the figure is printed).
+TEST_F(PipeAttackTest, AnotherUsersAttachAndLeaveChurnLosesNoHonestAnnouncement) {
+    int tries = getenv("PELORIN_CHURN_TRIES") ? std::atoi(getenv("PELORIN_CHURN_TRIES")) : 4;
+    std::string tmp = Tmp();
+    std::vector<std::unique_ptr<UserChild>> churners;
+    for (long worker = 0; worker < 4; ++worker)
+        churners.push_back(Attacker([tmp, worker](Lines& lines) {
+            long sessions = 0;
+            for (long pid = 800000 + worker * 10000; lines.Read(1).empty() && lines.Fd() >= 0; ++pid) {
+                FakeClient f(tmp, pid);
+                if (f.Announce(tmp) && ReadText(f.data, 1500) == "SERVER_CONNECTED" && f.Answer(tmp))
+                    ++sessions;
+                for (const std::string& p : {f.dataPath, f.alertPath}) ::unlink(p.c_str());
+                for (int fd : {f.data, f.alert, f.request, f.answer})
+                    if (fd >= 0) ::close(fd);
+            }
+            lines.Send("sessions " + std::to_string(sessions));
+            return 0;
+        }));
+    usleep(300000);
+    long long start = NowMs();
+    int failed = 0;
+    for (int i = 0; i < tries; ++i) {
+        auto honest = Honest();
+        if (Attach(*honest) < 0) {
+            ++failed;
+            continue;
+        }
+        ExpectOwnAnswer(*honest);
+    }
+    long sessions = 0;
+    for (auto& c : churners) {
+        c->Talk().Send("stop");
+        std::string line = c->Talk().Read(5000);
+        sessions += std::atol(line.c_str() + 9);
+    }
+    double seconds = static_cast<double>(NowMs() - start) / 1000.0;
+    std::printf("[ figures  ] churn of %ld attacker sessions in %.1f s: %d of %d honest attaches "
+                "failed\n",
+                sessions, seconds, failed, tries);
+    EXPECT_EQ(failed, 0) << server_->Log();
+    EXPECT_GT(sessions, 0);
+    EXPECT_LE(server_->LogLines("attached; its pipes belong to uid 4242"), 1) << server_->Log();
+    EXPECT_LE(server_->LogLines("(uid 4242)"), 1) << server_->Log();
+}
+
 // Files planted where the server once made its next request pipe, and
 // beside its pipes, block no handshake.
 TEST_F(PipeAttackTest, FilesPlantedInThePipeDirectoryBlockNoHandshake) {
