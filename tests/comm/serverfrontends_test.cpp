@@ -94,6 +94,18 @@ TEST_F(PipeServerTest, WithoutAClientThereIsNoAlertChannel) {
     EXPECT_EQ(server.SendAlert("x"), rc::NoDataChannel);
 }
 
+// A link to someone's file at the name of the server's lock file is not
+// followed: the file keeps what it holds, and the server starts all the
+// same, saying why it took no lock.
+TEST_F(PipeServerTest, ALinkAtTheLockFilesNameIsNeitherFollowedNorTruncated) {
+    dir.Write("victim", "precious");
+    ASSERT_EQ(::symlink(dir.File("victim").c_str(), fifonames::kInitLock), 0);
+    PipeServer server(nullptr);
+    EXPECT_EQ(server.GetStatus(), 0);
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines("Lock file ./.init_fifo is a link: not used"), 1);
+}
+
 // The client end of the rendezvous by hand, in the test's own process, so
 // the server's loop can be turned between its steps: its pipes, the
 // announcement, the server's pipes opened once greeted, and the answers.
@@ -363,6 +375,43 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
     HandClient next(dir.TmpPath(), 905);
     ASSERT_TRUE(Attach(next));
+}
+
+// A client that asks and never reads its replies fills its reply pipe:
+// it is dropped, and the log says that the pipe was full, not gone.
+TEST_F(PipeClientsServerTest, AClientWhoseReplyPipeIsFullIsDroppedForThatCause) {
+    MakeServer();
+    HandClient deaf(dir.TmpPath(), 961);
+    ASSERT_TRUE(Attach(deaf));
+    std::string request(3000, 'r');
+    for (int i = 0; i < 100 && server_->HasClient(); ++i) {
+        deaf.Send(request);
+        Turn(1);
+    }
+    EXPECT_FALSE(server_->HasClient());
+    EXPECT_EQ(LogLines("961 dropped: its reply pipe is full"), 1);
+    EXPECT_EQ(LogLines("its reply pipe is gone"), 0);
+}
+
+// One client's flood of requests is served a few at a turn, so another
+// client's request is answered in the first turn all the same.
+TEST_F(PipeClientsServerTest, OneClientsFloodWaitsItsTurnsAndAnotherIsAnsweredAtOnce) {
+    MakeServer();
+    HandClient flood(dir.TmpPath(), 971), other(dir.TmpPath(), 972);
+    ASSERT_TRUE(Attach(flood));
+    ASSERT_TRUE(Attach(other));
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(flood.Send("f"));
+    ASSERT_TRUE(other.Send("mine"));
+    Turn(1);
+    EXPECT_EQ(other.Replies(), Texts{"re:mine"});
+    size_t first = flood.Replies().size();
+    EXPECT_LE(first, PipeServer::kRequestsPerTurn);
+    size_t all = first;
+    for (int i = 0; i < 200 && all < 2000; ++i) {
+        Turn(1);
+        all += flood.Replies().size();
+    }
+    EXPECT_EQ(all, 2000u);
 }
 
 // A GCIP alert of one item.
