@@ -540,18 +540,26 @@ TEST_F(PipeAttackTest, NobodyElseOpensAClientsRequestPipeBeforeDuringOrAfterItsG
 }
 
 // Another user attaches and leaves as fast as it can, from four processes
-// at once (fresh pipes each time, answering at once when greeted): every
-// honest attach is answered, in its turn, and one user's attach and leave
-// lines are logged at a bounded rate. PELORIN_CHURN_TRIES sets the number
-// of honest tries (the figure is printed).
+// at once: two with the client link's rendezvous, two with fresh pipes each
+// time that answer at once when greeted. Every honest attach is answered,
+// in its turn, and one user's attach and leave lines are logged at a
+// bounded rate. PELORIN_CHURN_TRIES sets the number of honest tries (the
+// figure is printed).
 TEST_F(PipeAttackTest, AnotherUsersAttachAndLeaveChurnLosesNoHonestAnnouncement) {
     int tries = getenv("PELORIN_CHURN_TRIES") ? std::atoi(getenv("PELORIN_CHURN_TRIES")) : 4;
     std::string tmp = Tmp();
     std::vector<std::unique_ptr<UserChild>> churners;
     for (long worker = 0; worker < 4; ++worker)
         churners.push_back(Attacker([tmp, worker](Lines& lines) {
+            ErrorLogger quiet;
+            quiet.Set(ErrorLogger::kLogFile, "/dev/null");
             long sessions = 0;
             for (long pid = 800000 + worker * 10000; lines.Read(1).empty() && lines.Fd() >= 0; ++pid) {
+                if (worker < 2) {
+                    FifoClientChannels ch;
+                    if (FifoClientAttach(&ch) == 0 && FifoClientConnect(&ch) == 0) ++sessions;
+                    continue;
+                }
                 FakeClient f(tmp, pid);
                 if (f.Announce(tmp) && ReadText(f.data, 1500) == "SERVER_CONNECTED" && f.Answer(tmp))
                     ++sessions;
