@@ -263,7 +263,9 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
         add(p.answer.Get(), POLLIN);
     }
     for (const Peer& c : clients_) {
-        add(c.request.Get(), POLLIN);
+        // A client whose requests wait for their turns is read no further
+        // meanwhile: its flood stays in its own pipe.
+        if (c.requestIn.size() < 4 * kReadSize) add(c.request.Get(), POLLIN);
         // Kept open, so a late answer written into it never finds it gone.
         add(c.answer.Get(), POLLIN);
         // Nothing asked: poll() still reports a pipe whose reader is gone.
