@@ -153,6 +153,7 @@ std::string OneLine(std::string text) {
 //   start          attach; "attached <ms>" or "failed <result>"
 //   ask            one request; "reply <text>" for each text read, "asked"
 //   alerts <n>     "alert <text>" for each of n alerts (15 s at most), "alerts-done"
+//   junk <n>       n texts that are no request into its own request pipe, "junked <sent>"
 int HonestClient(Lines& lines) {
     ErrorLogger logger;
     logger.Set(ErrorLogger::kLogFile, ("client." + std::to_string(getpid()) + ".err").c_str());
@@ -177,6 +178,20 @@ int HonestClient(Lines& lines) {
                 for (const std::string& text : TextsIn(buffer, length))
                     lines.Send("reply " + OneLine(text));
             lines.Send("asked");
+        } else if (command.rfind("junk ", 0) == 0) {
+            long wanted = std::atol(command.c_str() + 5), sent = 0;
+            long long end = NowMs() + 10000;
+            while (sent < wanted && NowMs() < end) {
+                if (ch.data->GetWriteFifo()->TryWrite("junk") == 0) {
+                    ++sent;
+                } else {
+                    struct pollfd p {
+                        ch.data->GetWriteFifo()->GetFd(), POLLOUT, 0
+                    };
+                    ::poll(&p, 1, 10);
+                }
+            }
+            lines.Send("junked " + std::to_string(sent));
         } else if (command.rfind("alerts ", 0) == 0) {
             int wanted = std::atoi(command.c_str() + 7), got = 0;
             std::string pending;
@@ -697,6 +712,42 @@ TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient)
     EXPECT_GT(std::atol(sent.c_str() + 5), 10000) << sent;
     EXPECT_EQ(server_->LogLines("refused client pipe paths"), 1);
     EXPECT_LT(server_->Log().size(), 4096u);
+}
+
+// A pipe client flooding its own request pipe with texts that are no
+// request: the pipe server's line for them is written at most once for its
+// user, the flood is served a few texts a turn, and TCP and another pipe
+// client are answered meanwhile (the TCP reply times are printed).
+TEST_F(PipeFloodTest, AClientsOwnFloodOfJunkIsLoggedOnceAndHoldsUpNoOtherClient) {
+    std::unique_ptr<RawClient> tcp;
+    if (tcp_) {
+        tcp = std::make_unique<RawClient>("127.0.0.1", kDataPort);
+        ASSERT_EQ(HonestLogin(*tcp, HashOf(kPassword, kSalt)), Verdict::Granted);
+    }
+    auto flooder = Honest();
+    ASSERT_GE(Attach(*flooder), 0) << server_->Log();
+    auto other = std::make_unique<UserChild>(dir.Path(), attackerUser_, HonestClient);
+    ASSERT_GE(Attach(*other), 0) << server_->Log();
+    flooder->Talk().Send("junk 300000");
+    usleep(300000);
+    long long slowest = 0, total = 0;
+    for (int i = 0; tcp && i < 10; ++i) {
+        long long start = NowMs();
+        EXPECT_NE(GetLinkState(*tcp).find("207~"), std::string::npos);
+        slowest = std::max(slowest, NowMs() - start);
+        total += NowMs() - start;
+    }
+    if (tcp)
+        std::printf("[ figures  ] TCP requests under a pipe client's junk flood: mean %lld ms, "
+                    "slowest %lld ms\n",
+                    total / 10, slowest);
+    ExpectOwnAnswer(*other);
+    std::string junked = flooder->Talk().Read(20000);
+    std::printf("[ figures  ] pipe client's flood: %s\n", junked.c_str());
+    EXPECT_GT(std::atol(junked.c_str() + 7), 1000) << junked;
+    // The pipe server's own line for them is rated per user (the codec's
+    // line for each is another matter).
+    EXPECT_LE(server_->LogLines("a request not answered"), 1) << server_->Log().substr(0, 2000);
 }
 
 // A burst of alerts larger than a pipe holds, to a client that reads them
