@@ -195,7 +195,12 @@ void PipeServer::Fail(const std::string& text, int withError) {
         failure_ = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
         if (withError) failure_ += std::string(" ") + std::strerror(errno);
     }
-    Log(text, withError);
+    if (starting_) {
+        Log(text, withError);
+        return;
+    }
+    // Once serving, a client's greeting is what makes pipes: rated.
+    log_.Note("no pipes", withError ? text + " " + std::strerror(errno) : text);
 }
 
 bool PipeServer::MakeClientFifos(Peer* peer) {
@@ -222,24 +227,26 @@ long PipeServer::ClientPid(const std::string& path, const char* name) const {
     return std::stol(digits);
 }
 
-int PipeServer::OpenClientPipe(const std::string& path, unsigned* uid) {
+int PipeServer::OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid) {
+    std::string sender = Sender(announcedBy);
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
-        log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
+        log_.Note("not a pipe", sender, "Server: refused client pipe " + path + ": not a pipe");
         return -1;
     }
     // No O_CREAT: a pipe that is gone is not made into a file here. A pipe
     // that nobody reads (its client has gone) does not open.
     int fd = ::open(path.c_str(), kClientOpenFlags);
     if (fd < 0) {
-        log_.Note("no open",
+        log_.Note("no open", sender,
                   "Server: unable to open client pipe " + path + ": " + std::strerror(errno));
         return -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != named.st_dev ||
         opened.st_ino != named.st_ino) {
-        log_.Note("replaced", "Server: refused client pipe " + path + ": replaced while opened");
+        log_.Note("replaced", sender,
+                  "Server: refused client pipe " + path + ": replaced while opened");
         ::close(fd);
         return -1;
     }
@@ -423,8 +430,8 @@ bool PipeServer::Greet(long pid, const Announced& a) {
     p.dataPath = a.dataPath;
     p.alertPath = a.alertPath;
     unsigned alertUid = 0;
-    p.data = Fd(OpenClientPipe(a.dataPath, &p.uid));
-    if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(a.alertPath, &alertUid));
+    p.data = Fd(OpenClientPipe(a.dataPath, a.uid, &p.uid));
+    if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(a.alertPath, a.uid, &alertUid));
     if (!p.alert.IsOpen()) return false;
     sender = Sender(p.uid);
     std::string user = " of uid " + std::to_string(p.uid);

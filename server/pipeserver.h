@@ -173,8 +173,8 @@ private:
     bool MakeClientFifos(Peer* peer);
     // Opens a client's pipe for writing: a FIFO of the directory reached
     // without a link, that the client holds open; its descriptor and owner,
-    // or -1.
-    int OpenClientPipe(const std::string& path, unsigned* uid);
+    // or -1. Refusals are logged as caused by the user announcedBy.
+    int OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid);
     long ClientPid(const std::string& path, const char* name) const;
     // Reads what a pipe holds into its buffer; false when nothing came.
     bool ReadInto(int fd, std::string* buffer);
