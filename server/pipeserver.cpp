@@ -1,10 +1,11 @@
 #include "server/pipeserver.h"
 
+#include "comm/transport/fifoacl.h"
+#include "comm/transport/fifolock.h"
 #include "comm/transport/fifonames.h"
 #include "foundation/cdefine.h"
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
-#include "foundation/rlock.h"
 #include "foundation/utils.h"
 
 #include <algorithm>
@@ -27,9 +28,14 @@ const int kOpenFlags = O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 // whose reader has gone reports an error to poll() and to write(): that is
 // how a client that has gone away is seen.
 const int kClientOpenFlags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-// Any user the directory admits may write the server's pipes; only the
+// Any user the directory admits may write the listen pipes; only the
 // server reads them.
-const mode_t kServerPipeMode = 0622;
+const mode_t kListenPipeMode = 0622;
+// A client's request pipe and alert answer pipe: the server's alone until
+// the client's user is let in.
+const mode_t kClientFifoMode = 0600;
+
+std::string Sender(unsigned uid) { return "uid " + std::to_string(uid); }
 
 void Log(const std::string& text, int withError = 0) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, withError);
@@ -58,27 +64,29 @@ void PipeServer::Fd::Reset() {
 
 PipeServer::PipeServer(Handler handler, size_t maxClients)
     : handler_(std::move(handler)), maxClients_(maxClients) {
-    // Clients wait while this lock is held, so none attaches to pipes that
-    // are being made afresh.
-    RecordLock lock(kInitLock, 0);
-    if (!lock.IsOpen()) {
+    // Clients of this user wait while this lock is held, so none attaches
+    // to pipes that are being made afresh.
+    RendezvousLock lock(kInitLock);
+    if (lock.Refused()) {
         Fail(std::string("Server: cannot make the lock file ") + kInitLock + ":", 1);
         status_ = rc::OpenFailed;
         return;
     }
-    lock.Write_Lock(0, SEEK_SET, 0);
+    lock.Hold();
     status_ = CheckDirectory();
     if (status_ == 0) {
-        dataListen_ = Fd(MakeOwnPipe(PipePath(dir_, kDataListen)));
-        alertListen_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertListen)));
-        dataFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kDataFifo)));
-        alertFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertFifo)));
+        dataListen_ = Fd(MakeOwnPipe(PipePath(dir_, kDataListen), kListenPipeMode));
+        alertListen_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertListen), kListenPipeMode));
+        // Until the first greeting nobody but the server may open these.
+        dataFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kDataFifo), kClientFifoMode));
+        alertFifo_ = Fd(MakeOwnPipe(PipePath(dir_, kAlertFifo), kClientFifoMode));
         if (!dataListen_.IsOpen() || !alertListen_.IsOpen() || !dataFifo_.IsOpen() ||
             !alertFifo_.IsOpen())
             status_ = rc::OpenFailed;
     }
-    lock.UnLock(0, SEEK_SET, 0);
+    lock.Release();
     if (status_ != 0) Log("Server: pipe clients cannot be served");
+    starting_ = false;
 }
 
 PipeServer::~PipeServer() = default;
@@ -114,7 +122,7 @@ int PipeServer::CheckDirectory() {
     return 0;
 }
 
-int PipeServer::MakeFreshPipe(const char* name, std::string* made) {
+int PipeServer::MakeFreshPipe(const char* name, std::string* made, mode_t mode, long grant) {
     // A name nobody can guess, so nobody can take it first; one that is
     // taken all the same is passed over.
     for (int tries = 0; tries < 8; ++tries) {
@@ -140,9 +148,19 @@ int PipeServer::MakeFreshPipe(const char* name, std::string* made) {
             ::unlink(path.c_str());
             return -1;
         }
-        // Made 0600 so nobody could open it before this; now clients of any
-        // user the directory admits may write it.
-        if (::fchmod(fd, kServerPipeMode) != 0) Log("Server: fifo chmod failure " + path + ":", 1);
+        // Made 0600 so nobody could open it before this; now the users it
+        // is meant for are let in.
+        int error = 0;
+        if ((mode & 077) != 0 && ::fchmod(fd, mode) != 0) error = errno;
+        if (error == 0 && grant >= 0 && static_cast<uid_t>(grant) != ::geteuid() && grant != 0)
+            error = GrantPipeUser(fd, static_cast<unsigned>(grant));
+        if (error != 0) {
+            errno = error;
+            Fail("Server: cannot let its user into " + path + ":", 1);
+            ::close(fd);
+            ::unlink(path.c_str());
+            return -1;
+        }
         *made = path;
         return fd;
     }
@@ -150,18 +168,18 @@ int PipeServer::MakeFreshPipe(const char* name, std::string* made) {
     return -1;
 }
 
-int PipeServer::MakeOwnPipe(const std::string& path) {
+int PipeServer::MakeOwnPipe(const std::string& path, mode_t mode, long grant) {
     if (path.size() >= 80) {
         Fail("Server: pipe path too long: " + path);
         return -1;
     }
     std::string made;
-    Fd fresh(MakeFreshPipe(path.substr(dir_.size() + 1).c_str(), &made));
+    Fd fresh(MakeFreshPipe(path.substr(dir_.size() + 1).c_str(), &made, mode, grant));
     if (!fresh.IsOpen()) return -1;
-    // One step: whatever stood at the name (a pipe of an earlier run, a
-    // link, a file someone planted) is replaced, and a client never finds
-    // the name missing (it would make a pipe of its own there that nobody
-    // reads). A name another user holds in a sticky directory stays theirs.
+    // One step: whatever stood at the name (a pipe of an earlier run or of
+    // the client greeted before, a link, a file someone planted) is
+    // replaced, and a client never finds the name missing. A name another
+    // user holds in a sticky directory stays theirs.
     if (::rename(made.c_str(), path.c_str()) != 0) {
         Fail("Server: cannot put the server's own pipe at " + path + ":", 1);
         ::unlink(made.c_str());
@@ -171,29 +189,29 @@ int PipeServer::MakeOwnPipe(const std::string& path) {
 }
 
 void PipeServer::Fail(const std::string& text, int withError) {
-    if (failure_.empty()) {
+    if (starting_ && failure_.empty()) {
         // Said after the program's name, where "Server: " adds nothing.
         const std::string prefix = "Server: ";
         failure_ = text.compare(0, prefix.size(), prefix) == 0 ? text.substr(prefix.size()) : text;
         if (withError) failure_ += std::string(" ") + std::strerror(errno);
     }
-    Log(text, withError);
+    if (starting_) {
+        Log(text, withError);
+        return;
+    }
+    // Once serving, a client's greeting is what makes pipes: rated.
+    log_.Note("no pipes", withError ? text + " " + std::strerror(errno) : text);
 }
 
-bool PipeServer::TakeSharedFifos(Peer* peer) {
-    Fd data(MakeOwnPipe(PipePath(dir_, kDataFifo)));
-    if (!data.IsOpen()) return false;
-    Fd alert(MakeOwnPipe(PipePath(dir_, kAlertFifo)));
-    if (!alert.IsOpen()) {
-        // "d_fifo" is fresh already: the greeted client holds the old one.
-        peer->request = std::move(dataFifo_);
-        dataFifo_ = std::move(data);
-        return false;
-    }
-    peer->request = std::move(dataFifo_);
-    peer->answer = std::move(alertFifo_);
-    dataFifo_ = std::move(data);
-    alertFifo_ = std::move(alert);
+bool PipeServer::MakeClientFifos(Peer* peer) {
+    // Made for this client alone, at the names it opens once greeted: no
+    // one else can have opened them before, nor open them after.
+    Fd request(MakeOwnPipe(PipePath(dir_, kDataFifo), kClientFifoMode, peer->uid));
+    if (!request.IsOpen()) return false;
+    Fd answer(MakeOwnPipe(PipePath(dir_, kAlertFifo), kClientFifoMode, peer->uid));
+    if (!answer.IsOpen()) return false;
+    peer->request = std::move(request);
+    peer->answer = std::move(answer);
     return true;
 }
 
@@ -209,24 +227,26 @@ long PipeServer::ClientPid(const std::string& path, const char* name) const {
     return std::stol(digits);
 }
 
-int PipeServer::OpenClientPipe(const std::string& path, unsigned* uid) {
+int PipeServer::OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid) {
+    std::string sender = Sender(announcedBy);
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
-        log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
+        log_.Note("not a pipe", sender, "Server: refused client pipe " + path + ": not a pipe");
         return -1;
     }
     // No O_CREAT: a pipe that is gone is not made into a file here. A pipe
     // that nobody reads (its client has gone) does not open.
     int fd = ::open(path.c_str(), kClientOpenFlags);
     if (fd < 0) {
-        log_.Note("no open",
+        log_.Note("no open", sender,
                   "Server: unable to open client pipe " + path + ": " + std::strerror(errno));
         return -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != named.st_dev ||
         opened.st_ino != named.st_ino) {
-        log_.Note("replaced", "Server: refused client pipe " + path + ": replaced while opened");
+        log_.Note("replaced", sender,
+                  "Server: refused client pipe " + path + ": replaced while opened");
         ::close(fd);
         return -1;
     }
@@ -250,7 +270,9 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
         add(p.answer.Get(), POLLIN);
     }
     for (const Peer& c : clients_) {
-        add(c.request.Get(), POLLIN);
+        // A client whose requests wait for their turns is read no further
+        // meanwhile: its flood stays in its own pipe.
+        if (c.requestIn.size() < 4 * kReadSize) add(c.request.Get(), POLLIN);
         // Kept open, so a late answer written into it never finds it gone.
         add(c.answer.Get(), POLLIN);
         // Nothing asked: poll() still reports a pipe whose reader is gone.
@@ -292,13 +314,12 @@ void PipeServer::EachText(std::string* buffer, Take take) {
     buffer->erase(0, at);
 }
 
-size_t PipeServer::CountOf(unsigned uid, bool handshakesOnly) const {
+size_t PipeServer::CountOf(unsigned uid) const {
     size_t n = 0;
     for (const Peer& p : pending_)
         if (p.uid == uid) ++n;
-    if (!handshakesOnly)
-        for (const Peer& c : clients_)
-            if (c.uid == uid) ++n;
+    for (const Peer& c : clients_)
+        if (c.uid == uid) ++n;
     return n;
 }
 
@@ -339,8 +360,9 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
             }
             unsigned uid = st.st_uid;
             if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxAnnouncedPerUser) {
-                log_.Note("announced", "Server: pipe client " + std::to_string(pid) + " of uid " +
-                                           std::to_string(uid) + " refused: too many announced");
+                log_.Note("announced", Sender(uid),
+                          "Server: pipe client " + std::to_string(pid) + " of uid " +
+                              std::to_string(uid) + " refused: too many announced");
                 return;
             }
             known = announced_.emplace(pid, Announced()).first;
@@ -350,8 +372,6 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
         }
         Announced& a = known->second;
         (alert ? a.alertPath : a.dataPath) = path;
-        if (!alert)
-            a.fifo = lastGivenAt_ >= 0 && now - lastGivenAt_ < kSamePipeMs ? -1 : fifoNumber_;
     });
     if (refused > 0) {
         log_.Note("paths", "Server: refused client pipe paths", refused);
@@ -361,33 +381,48 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
     }
 }
 
+bool PipeServer::SessionAllowed(unsigned uid, long long now) const {
+    auto it = sessions_.find(uid);
+    return it == sessions_.end() || it->second - kSessionBurst * kSessionEveryMs <= now;
+}
+
+void PipeServer::CountSession(unsigned uid, long long now, long long cost) {
+    long long& due = sessions_[uid];
+    due = std::max(due, now) + cost;
+    // Users whose credit is whole again need no entry.
+    for (auto it = sessions_.begin(); it != sessions_.end();)
+        it = it->second <= now ? sessions_.erase(it) : std::next(it);
+}
+
 void PipeServer::StartHandshakes() {
-    // In the order they came; each greeted at once or refused, since a
-    // client that waits holds pipes the next greeting gives away.
+    // One handshake at a time: the client opens the pipes now named
+    // "d_fifo" and "a_fifo" once it is greeted, so they are not replaced
+    // before it has answered on them (or its time is up).
+    if (!pending_.empty()) return;
+    long long now = ClockNowMs();
+    // In the order they came, each once its client has made its pause and
+    // reads (so it answers at once); a user who starts sessions faster than
+    // its rate waits, and the others go first meanwhile.
     std::vector<std::pair<long long, long>> ready;
     for (const auto& a : announced_)
-        if (!a.second.dataPath.empty() && !a.second.alertPath.empty())
+        if (!a.second.dataPath.empty() && !a.second.alertPath.empty() &&
+            now >= a.second.at + kClientPauseMs && SessionAllowed(a.second.uid, now))
             ready.emplace_back(a.second.order, a.first);
     std::sort(ready.begin(), ready.end());
     for (const auto& r : ready) {
         Announced taken = std::move(announced_[r.second]);
         announced_.erase(r.second);
-        Greet(r.second, taken);
+        if (Greet(r.second, taken)) return;
     }
 }
 
 bool PipeServer::Greet(long pid, const Announced& a) {
     std::string who = "Server: pipe client " + std::to_string(pid);
-    if (a.fifo != fifoNumber_) {
-        // It may hold the pipes given to a client greeted since: not
-        // greeted, it fails its rendezvous and announces again.
-        log_.Note("same pipe",
-                  who + " announced beside another on the same request pipe: not greeted");
-        return false;
-    }
+    std::string sender = Sender(a.uid);
     if (clients_.size() + pending_.size() >= maxClients_) {
-        log_.Note("full", who + " refused: " + std::to_string(clients_.size()) +
-                              " pipe clients attached already");
+        log_.Note("full", sender,
+                  who + " refused: " + std::to_string(clients_.size()) +
+                      " pipe clients attached already");
         return false;
     }
     Peer p;
@@ -395,52 +430,47 @@ bool PipeServer::Greet(long pid, const Announced& a) {
     p.dataPath = a.dataPath;
     p.alertPath = a.alertPath;
     unsigned alertUid = 0;
-    p.data = Fd(OpenClientPipe(a.dataPath, &p.uid));
-    if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(a.alertPath, &alertUid));
+    p.data = Fd(OpenClientPipe(a.dataPath, a.uid, &p.uid));
+    if (p.data.IsOpen()) p.alert = Fd(OpenClientPipe(a.alertPath, a.uid, &alertUid));
     if (!p.alert.IsOpen()) return false;
+    sender = Sender(p.uid);
     std::string user = " of uid " + std::to_string(p.uid);
     if (alertUid != p.uid) {
-        log_.Note("owners", who + " refused: its pipes belong to two users");
+        log_.Note("owners", sender, who + " refused: its pipes belong to two users");
         return false;
     }
-    if (CountOf(p.uid, true) >= kMaxHandshakesPerUser) {
-        log_.Note("handshaking", who + user + " refused: that user's handshake is under way");
+    if (CountOf(p.uid) >= kMaxPerUser) {
+        log_.Note("per user", sender,
+                  who + user + " refused: that user holds " + std::to_string(kMaxPerUser) +
+                      " pipe clients already");
         return false;
     }
-    if (CountOf(p.uid, false) >= kMaxPerUser) {
-        log_.Note("per user", who + user + " refused: that user holds " +
-                                  std::to_string(kMaxPerUser) + " pipe clients already");
-        return false;
-    }
-    if (!TakeSharedFifos(&p)) {
-        ++fifoNumber_;
-        lastGivenAt_ = ClockNowMs();
-        return false;
-    }
-    ++fifoNumber_;
-    lastGivenAt_ = ClockNowMs();
-    // What stands in the handed-over pipes before the greeting was written
-    // by someone else than this client: dropped.
-    std::string before;
-    ReadInto(p.request.Get(), &before);
-    ReadInto(p.answer.Get(), &before);
-    // Both greetings go out at once; the answers come as the client reads
-    // them.
+    if (!MakeClientFifos(&p)) return false;
+    long long now = ClockNowMs();
+    CountSession(p.uid, now, kSessionEveryMs);
+    // Both greetings go out at once; the client reads them as they come.
     if (!WriteText(p.data.Get(), kServerGreeting) || !WriteText(p.alert.Get(), kServerGreeting))
         return false;
-    p.deadline = ClockNowMs() + kHandshakeMs;
+    p.deadline = now + kAnswerMs;
     pending_.push_back(std::move(p));
     return true;
 }
 
 bool PipeServer::WriteText(int fd, const char* text) {
-    if (fd < 0) return false;
+    return WriteReply(fd, text) == 1;
+}
+
+int PipeServer::WriteReply(int fd, const char* text) {
+    if (fd < 0) return -1;
     size_t size = std::strlen(text) + 1;
     ssize_t n;
     do {
         n = ::write(fd, text, size);
     } while (n < 0 && errno == EINTR);
-    return n == static_cast<ssize_t>(size);
+    if (n == static_cast<ssize_t>(size)) return 1;
+    // A pipe that takes a part of a text, or nothing, is full; one that
+    // fails otherwise has lost its reader.
+    return (n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
 }
 
 void PipeServer::ServePending() {
@@ -457,23 +487,37 @@ void PipeServer::ServePending() {
     }
 }
 
-bool PipeServer::ServeClient(Peer& client) {
-    bool served = true;
-    EachText(&client.requestIn, [&](const char* data, size_t size) {
-        std::string text(data, size);
-        if (!served || text.empty()) return;
+const char* PipeServer::ServeClient(Peer& client) {
+    const char* fault = nullptr;
+    size_t served = 0;
+    std::string text;
+    // A few requests each turn: one client's flood waits for its next turn
+    // rather than holding up the others' replies.
+    while (!fault && served < kRequestsPerTurn && TakeText(&client.requestIn, &text)) {
+        ++served;
+        if (text.empty()) continue;
         if (strcasecmp(text.c_str(), kClientGreeting) == 0) {
-            // Someone else wrote into this client's request pipe. Its
-            // client matches replies by id, so it is served on.
-            log_.Note("stray", "Server: pipe client " + std::to_string(client.pid) +
-                                   ": a stray greeting answer on its request pipe dropped");
-            return;
+            log_.Note("stray", Sender(client.uid),
+                      "Server: pipe client " + std::to_string(client.pid) +
+                          ": a stray greeting answer on its request pipe dropped");
+            continue;
         }
         std::string reply;
-        if (handler_ && handler_(text, &reply) == 0 && !WriteText(client.data.Get(), reply.c_str()))
-            served = false;
-    });
-    return served;
+        if (!handler_ || handler_(text, &reply) != 0) {
+            log_.Note("junk", Sender(client.uid),
+                      "Server: pipe client " + std::to_string(client.pid) + " of uid " +
+                          std::to_string(client.uid) + ": a request not answered");
+            continue;
+        }
+        int written = WriteReply(client.data.Get(), reply.c_str());
+        if (written == 0) fault = "its reply pipe is full (it reads no replies)";
+        if (written < 0) fault = "its reply pipe is gone";
+    }
+    return fault;
+}
+
+bool PipeServer::HasBacklog(const Peer& client) {
+    return client.requestIn.find('\0') != std::string::npos;
 }
 
 int PipeServer::WriteAlert(int fd, const std::string& text) {
@@ -489,7 +533,7 @@ int PipeServer::WriteAlert(int fd, const std::string& text) {
 
 bool PipeServer::DrainAlerts(Peer& client) {
     while (!client.alerts.empty()) {
-        const std::string& text = client.alerts.front();
+        const std::string& text = client.alerts.front().text;
         int written = WriteAlert(client.alert.Get(), text);
         if (written == 0) return true;
         if (written < 0) return false;
@@ -500,8 +544,63 @@ bool PipeServer::DrainAlerts(Peer& client) {
     return true;
 }
 
+std::string PipeServer::ItemsOf(const std::string& alert) {
+    // "<length>|<kind>|<community>|<id>|..|..|..|" and then one field per
+    // item, "code~value" (attributes follow the code after "~" too).
+    std::vector<std::string> codes;
+    size_t at = 0;
+    for (int field = 0; at < alert.size(); ++field) {
+        size_t bar = alert.find('|', at);
+        if (bar == std::string::npos) bar = alert.size();
+        if (field >= 7 && bar > at) {
+            size_t end = alert.find_first_of("\t~", at);
+            codes.push_back(alert.substr(at, std::min(end, bar) - at));
+        }
+        at = bar + 1;
+    }
+    std::sort(codes.begin(), codes.end());
+    std::string key;
+    for (const std::string& c : codes) key += c + ",";
+    return key;
+}
+
+void PipeServer::QueueAlert(Peer& client, const std::string& message) {
+    size_t size = message.size() + 1;
+    if (size > kAlertQueueBytes) return;
+    if (client.alertBytes + size > kAlertQueueBytes) {
+        if (client.fullSince < 0) client.fullSince = ClockNowMs();
+        // The oldest alert of items that a later one tells again goes
+        // first, then the oldest: the newest state of an item always stays.
+        std::string newest = ItemsOf(message);
+        long lost = 0;
+        while (client.alertBytes + size > kAlertQueueBytes && !client.alerts.empty()) {
+            auto victim = client.alerts.begin();
+            std::map<std::string, size_t> later;
+            later[newest] = client.alerts.size();
+            for (size_t i = client.alerts.size(); i-- > 0;) {
+                const std::string& key = client.alerts[i].items;
+                // The oldest told again is the one taken.
+                if (later.count(key)) victim = client.alerts.begin() + static_cast<long>(i);
+                later.emplace(key, i);
+            }
+            client.alertBytes -= victim->text.size() + 1;
+            client.alerts.erase(victim);
+            ++lost;
+        }
+        log_.Note("queue full", Sender(client.uid),
+                  "Server: pipe client " + std::to_string(client.pid) +
+                      ": alert queue full, older alerts given up for newer",
+                  lost);
+    }
+    client.alerts.push_back(QueuedAlert{message, ItemsOf(message)});
+    client.alertBytes += size;
+}
+
 void PipeServer::Drop(size_t index, const char* why) {
-    Log("Server: pipe client " + std::to_string(clients_[index].pid) + " dropped: " + why);
+    const Peer& c = clients_[index];
+    log_.Note("dropped", Sender(c.uid),
+              "Server: pipe client " + std::to_string(c.pid) + " dropped: " + why + " (uid " +
+                  std::to_string(c.uid) + ")");
     clients_.erase(clients_.begin() + static_cast<long>(index));
 }
 
@@ -517,17 +616,21 @@ void PipeServer::Expire() {
             // names are no longer needed.
             ::unlink(client.dataPath.c_str());
             ::unlink(client.alertPath.c_str());
-            Log("Server: pipe client " + std::to_string(client.pid) +
-                " attached; its pipes belong to uid " + std::to_string(client.uid));
+            log_.Note("attached", Sender(client.uid),
+                      "Server: pipe client " + std::to_string(client.pid) +
+                          " attached; its pipes belong to uid " + std::to_string(client.uid));
             clients_.push_back(std::move(client));
-            if (!ServeClient(clients_.back())) Drop(clients_.size() - 1, "its reply pipe is gone");
+            if (const char* fault = ServeClient(clients_.back())) Drop(clients_.size() - 1, fault);
         } else if (now >= p.deadline) {
-            log_.Note("unverified",
+            log_.Note("unverified", Sender(p.uid),
                       p.alertOk || !p.dataOk
                           ? "Server: Unable to verify dataConnection of pipe client " +
                                 std::to_string(p.pid)
                           : "Server: unable to verify alertConnection of pipe client " +
                                 std::to_string(p.pid));
+            // Its user held up everyone's rendezvous meanwhile: that user
+            // waits before its next.
+            CountSession(p.uid, now, kUnansweredCostMs);
             pending_.erase(pending_.begin() + static_cast<long>(i));
         } else {
             ++i;
@@ -541,11 +644,13 @@ void PipeServer::Expire() {
         }
         ++i;
     }
-    for (auto it = announced_.begin(); it != announced_.end();)
-        it = now - it->second.at >= kAnnounceMs &&
-                     (it->second.dataPath.empty() || it->second.alertPath.empty())
-                 ? announced_.erase(it)
-                 : std::next(it);
+    // An announcement not whole in its time, or not greeted while its
+    // client still waits for the greeting, is let go.
+    for (auto it = announced_.begin(); it != announced_.end();) {
+        bool whole = !it->second.dataPath.empty() && !it->second.alertPath.empty();
+        it = now - it->second.at >= (whole ? kGreetingWaitMs : kAnnounceMs) ? announced_.erase(it)
+                                                                          : std::next(it);
+    }
 }
 
 void PipeServer::Serve(const struct pollfd* entries) {
@@ -587,8 +692,8 @@ void PipeServer::Serve(const struct pollfd* entries) {
     }
     ServePending();
     for (size_t i = 0; i < clients_.size();) {
-        if (!ServeClient(clients_[i])) {
-            Drop(i, "its reply pipe is gone");
+        if (const char* fault = ServeClient(clients_[i])) {
+            Drop(i, fault);
             continue;
         }
         ++i;
@@ -605,10 +710,23 @@ long PipeServer::MsUntilDue() const {
     };
     for (const Peer& p : pending_)
         sooner(p.deadline);
-    for (const Peer& c : clients_)
+    for (const Peer& c : clients_) {
         if (c.fullSince >= 0) sooner(c.fullSince + kAlertStallMs);
-    for (const auto& a : announced_)
-        sooner(a.second.at + kAnnounceMs);
+        if (HasBacklog(c)) sooner(now);
+    }
+    for (const auto& a : announced_) {
+        bool whole = !a.second.dataPath.empty() && !a.second.alertPath.empty();
+        sooner(a.second.at + (whole ? kGreetingWaitMs : kAnnounceMs));
+        // One is greeted once its client's pause is over and its user's
+        // rate allows.
+        if (whole && pending_.empty()) {
+            long long at = a.second.at + kClientPauseMs;
+            auto it = sessions_.find(a.second.uid);
+            if (it != sessions_.end())
+                at = std::max(at, it->second - kSessionBurst * kSessionEveryMs);
+            sooner(at);
+        }
+    }
     if (listenPausedUntil_ > now) sooner(listenPausedUntil_);
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);
@@ -639,18 +757,8 @@ int PipeServer::SendAlert(const char* text, int* sent) {
             Drop(i, "its alert pipe is gone");
             continue;
         }
-        if (written == 0) {
-            if (c.alertBytes + message.size() + 1 <= kAlertQueueBytes) {
-                c.alerts.push_back(message);
-                c.alertBytes += message.size() + 1;
-                written = 1;
-            } else {
-                if (c.fullSince < 0) c.fullSince = ClockNowMs();
-                log_.Note("queue full", "Server: pipe client " + std::to_string(c.pid) +
-                                            ": alert queue full, an alert is lost");
-            }
-        }
-        took += written;
+        if (written == 0) QueueAlert(c, message);
+        ++took;
         ++i;
     }
     if (sent) *sent = took;

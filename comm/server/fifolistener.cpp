@@ -4,7 +4,7 @@
 #include "comm/transport/fifopair.h"
 #include "foundation/errlogger.h"
 #include "foundation/list.h"
-#include "foundation/rlock.h"
+#include "comm/transport/fifolock.h"
 #include "foundation/utils.h"
 
 #include <cstring>
@@ -14,15 +14,15 @@ using namespace fifonames;
 
 FifoListener::FifoListener() {
     dataPath_[0] = alertPath_[0] = '\0';
-    RecordLock lock(kInitLock, 0);
-    lock.Write_Lock(0, SEEK_SET, 0);
+    RendezvousLock lock(kInitLock);
+    lock.Hold();
     PrepareTmpDirectory(&dir_);
     dataListen_ = std::make_unique<Fifo>(PipePath(dir_, kDataListen).c_str(), kPipeMode);
     alertListen_ = std::make_unique<Fifo>(PipePath(dir_, kAlertListen).c_str(), kPipeMode);
     if (dataListen_->Open() < 0 || alertListen_->Open() < 0) status_ = rc::OpenFailed;
     CopyString(dataPath_, sizeof dataPath_, PipePath(dir_, kDataFifo).c_str());
     CopyString(alertPath_, sizeof alertPath_, PipePath(dir_, kAlertFifo).c_str());
-    lock.UnLock(0, SEEK_SET, 0);
+    lock.Release();
 }
 
 // A Fifo never closes its descriptor itself (copies may share it), so the
@@ -67,13 +67,13 @@ List* FifoListener::Accept() {
         return nullptr;
     }
 
-    RecordLock lock(kConnectLock, 0);
-    lock.Write_Lock(0, SEEK_SET, 0);
+    RendezvousLock lock(kConnectLock);
+    lock.Hold();
     PrepareTmpDirectory(nullptr);
     auto data = std::make_unique<FifoPair>(Fifo(dataPath_, kPipeMode), Fifo(dataClient.c_str(), kPipeMode));
     auto alert = std::make_unique<FifoPair>(Fifo(alertPath_, kPipeMode), Fifo(alertClient.c_str(), kPipeMode));
     int opened = data->Open() >= 0 && alert->Open() >= 0;
-    lock.UnLock(0, SEEK_SET, 0);
+    lock.Release();
     if (!opened) {
         LogErrorText("Server: unable to open client pipes", __FILE__, __LINE__, 0);
         return nullptr;

@@ -12,8 +12,9 @@
 class FifoListener : public Listener {
 public:
     // Makes and opens the listen pipes under the lock "./.init_fifo", which
-    // keeps clients from attaching meanwhile. Status 7 when a listen pipe
-    // did not open.
+    // keeps clients of this user from attaching meanwhile (a lock file of
+    // another user, or a link in its place, is not used). Status 7 when a
+    // listen pipe did not open.
     FifoListener();
     // Closes the listen pipes.
     ~FifoListener() override;

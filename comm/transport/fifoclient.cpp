@@ -1,14 +1,15 @@
 #include "comm/transport/fifoclient.h"
 
 #include "comm/transport/fifoacl.h"
+#include "comm/transport/fifolock.h"
 #include "comm/transport/fifonames.h"
 #include "foundation/clock.h"
 #include "foundation/errlogger.h"
-#include "foundation/rlock.h"
 #include "foundation/utils.h"
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,9 +18,10 @@ using namespace fifonames;
 namespace {
 
 // True once no other process holds a write lock on the file; false when it
-// is still held after five one-second waits.
-bool LockWentAway(RecordLock& lock) {
-    for (int waits = 0; lock.IsWriteLock(0, SEEK_SET, 0) > 0; ++waits) {
+// is still held after five one-second waits. A lock file that is not this
+// user's own is not waited on.
+bool LockWentAway(const RendezvousLock& lock) {
+    for (int waits = 0; lock.HeldBy() > 0; ++waits) {
         if (waits >= kLockTests) return false;
         ClockSleepMs(1000);
     }
@@ -91,7 +93,13 @@ int Announce(Fifo* listen, const std::string& path, int timeoutMs) {
     while (error == EAGAIN) {
         struct pollfd room = {listen->GetFd(), POLLOUT, 0};
         long left = static_cast<long>(deadline - ClockNowMs());
-        if (ClockPoll(&room, 1, left > 0 ? left : 0) > 0 && (room.revents & POLLOUT)) {
+        if (ClockPoll(&room, 1, left > 0 ? left : 0) > 0) {
+            // A full pipe whose reader has gone reports an error, not room:
+            // no server is there to empty it.
+            if (!(room.revents & POLLOUT)) {
+                error = EPIPE;
+                break;
+            }
             error = listen->TryWrite(path.c_str());
             if (error == 0) return 0;
         }
@@ -108,7 +116,7 @@ int FifoClientAttach(FifoClientChannels* out) {
     if (!out) return rc::NullArgument;
     std::string dir;
     PrepareTmpDirectory(&dir);
-    RecordLock lock(kInitLock, 0);
+    RendezvousLock lock(kInitLock);
     if (!LockWentAway(lock)) {
         LogErrorText("Unable to attach to Server", __FILE__, __LINE__, 0);
         return rc::NoProtocol;
@@ -155,19 +163,25 @@ int FifoClientVerify(Stream* channel, int timeoutMs, const char* failText) {
         if (failText) LogErrorText(failText, __FILE__, __LINE__, 0);
         return rc::ConnectFailed;
     }
+    // The server's pipe is opened only now: the server makes it for this
+    // client before it greets, so nobody else can have opened it first.
+    if (channel->Open() < 0) return rc::ConnectFailed;
     return channel->Write(kClientGreeting) == 0 ? 0 : rc::ConnectFailed;
 }
 
 int FifoClientConnect(FifoClientChannels* ch, const std::function<int()>& whenVerified) {
     if (!ch || !ch->data || !ch->alert || !ch->dataListen || !ch->alertListen) return rc::NullArgument;
-    RecordLock lock(kConnectLock, 0);
+    RendezvousLock lock(kConnectLock);
     if (!LockWentAway(lock)) {
         LogErrorText("Unable to make data and alert connections", __FILE__, __LINE__, 0);
         return rc::ConnectFailed;
     }
     // A pipe that does not open (a link or a plain file in its place) ends
-    // the rendezvous here: nothing is announced for it.
-    if (ch->data->Open() < 0 || ch->alert->Open() < 0 || ch->dataListen->Open() < 0) return rc::ConnectFailed;
+    // the rendezvous here: nothing is announced for it. The server's pipes
+    // of the two channels are opened once greeted.
+    if (ch->data->GetReadFifo()->Open() < 0 || ch->alert->GetReadFifo()->Open() < 0 ||
+        ch->dataListen->Open() < 0)
+        return rc::ConnectFailed;
     if (LetServerIn(ch) != 0) return rc::ConnectFailed;
     if (Announce(ch->dataListen.get(), ch->dataPath, kListenTimeoutMs) != 0)
         return rc::ConnectFailed;

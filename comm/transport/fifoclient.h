@@ -23,7 +23,9 @@ struct FifoClientChannels {
 };
 
 // Makes the temporary directory when missing, waits (five one-second waits)
-// while the server holds "./.init_fifo", then makes the client's own pipes
+// while the server holds "./.init_fifo" (only a plain file of this user's:
+// another user's lock file is not waited on, a link is not followed; said
+// in the log), then makes the client's own pipes
 // (mode 0600, exclusively: a name someone else holds is refused and logged
 // with the way out, a private TMPDIR) and opens them, makes the server's
 // pipes when missing (this end only writes them), and fills out
@@ -32,14 +34,15 @@ struct FifoClientChannels {
 // not be had; 4 for a null out.
 int FifoClientAttach(FifoClientChannels* out);
 
-// Waits (five one-second waits) while the server holds "./.fifo_connect",
-// opens both channels and the listen pipes, lets the server's user (the
+// Waits (five one-second waits) while the server holds "./.fifo_connect"
+// (as "./.init_fifo" above), opens the client's own pipes and the listen
+// pipes, lets the server's user (the
 // owner of the listen pipes) into the client's pipes when it is another
 // user than this one or root (an ACL entry; where none can be had, logged
 // and 85), announces the two client pipe paths (each waiting up to 2500 ms
-// for room in its listen pipe, which anyone may fill), waits a second and
-// verifies the data channel, then the alert
-// channel (each greeting read within 5000 ms). When both are verified,
+// for room in its listen pipe, which anyone may fill; a full one whose
+// reader has gone fails at once), waits a second and verifies the data
+// channel, then the alert channel (each greeting read within 5000 ms). When both are verified,
 // whenVerified runs (still inside the rendezvous) and its result is the
 // answer (0 without it); otherwise 85. The lock wait failing logs "Unable to
 // make data and alert connections" and answers 85; 4 for missing channels.
@@ -47,6 +50,8 @@ int FifoClientConnect(FifoClientChannels* channels, const std::function<int()>& 
 
 // The client's half of the greeting on one channel: reads at most 80 bytes
 // within timeoutMs and, when the text up to the first NUL is
-// "SERVER_CONNECTED" in any case, answers "CLIENT_CONNECTED" on the channel.
+// "SERVER_CONNECTED" in any case, opens the channel (for a pair: the
+// server's pipe, which the server made for this client just before it
+// greeted) and answers "CLIENT_CONNECTED" on it.
 // 0 when verified; 85 otherwise (a wrong text logs failText).
 int FifoClientVerify(Stream* channel, int timeoutMs, const char* failText);

@@ -497,7 +497,8 @@ TEST_F(PipeClientsTest, TwoClientsAskingAtOnceGetOnlyTheirOwnAnswersAndBothTheAl
     for (Client& c : clients_) Order(c, 'g');
     AlertWhileTheyAsk();
     for (Client& c : clients_) EXPECT_EQ(Reap(c), kServed);
-    EXPECT_EQ(ServerLogLines("attached; its pipes belong to uid"), 2);
+    // Both of one user: its attach lines are rated.
+    EXPECT_EQ(ServerLogLines("attached; its pipes belong to uid"), 1);
 }
 
 // Three that start together: all three opened the same request pipe, so
@@ -530,10 +531,12 @@ TEST_F(PipeClientsTest, AClientLeavingOrVanishingIsDroppedAndDisturbsNoOther) {
     ClockSleepMs(500);
     Reap(vanishes, SIGKILL);
     // A client killed while it is answered may be found gone at one of its
-    // pipes before the server sees them all closed: dropped either way.
-    for (int i = 0; i < 100 && ServerLogLines("dropped: its") < 2; ++i)
+    // pipes before the server sees them all closed: dropped either way. Both
+    // are of one user, whose leave lines are rated: the first is written.
+    for (int i = 0; i < 100 && ServerLogLines("dropped: its") < 1; ++i)
         ClockSleepMs(50);
-    EXPECT_EQ(ServerLogLines("dropped: its"), 2)
+    ClockSleepMs(200);
+    EXPECT_EQ(ServerLogLines("dropped: its"), 1)
         << ReadWholeFile(dir.File("pelorin.err"));
     // The alert goes to the one client left.
     EXPECT_EQ(server_->Command("alert 5007 " + std::string(kAlertText)), "ok");

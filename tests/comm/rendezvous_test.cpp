@@ -2,6 +2,7 @@
 // the library's FifoListener, or against a hand-made server end.
 #include "comm/transport/fifo.h"
 #include "comm/transport/fifoclient.h"
+#include "comm/transport/fifolock.h"
 #include "comm/server/fifolistener.h"
 #include "comm/transport/fifonames.h"
 #include "comm/transport/fifopair.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -256,6 +258,124 @@ INSTANTIATE_TEST_SUITE_P(
                                "Unable to make data and alert connections"}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return info.param.name; });
 
+// What may stand at a lock file's name in a working directory others may
+// write: a link to someone's file, a plain file of another user's that
+// someone holds locked, a pipe. The client's steps neither follow, truncate
+// nor wait on any of them, and say why; the file linked to is left whole.
+struct PlantCase {
+    const char* name;
+    const char* lockFile;
+    const char* plant; // "link", "foreign", "pipe"
+    const char* said;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedLockTest : public RendezvousTest, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(PlantedLockTest, AClientNeitherFollowsTruncatesNorWaitsOnALockFileNotItsOwn) {
+    const PlantCase& c = GetParam();
+    std::string plant = std::string(c.plant);
+    dir.Write("victim", "precious");
+    FifoClientChannels ch;
+    if (std::string(c.lockFile) == fifonames::kConnectLock) {
+        ASSERT_EQ(FifoClientAttach(&ch), 0);
+    }
+    Gate locked, release;
+    std::unique_ptr<Child> holder;
+    if (plant == "link") {
+        ASSERT_EQ(symlink(dir.File("victim").c_str(), c.lockFile), 0);
+    } else if (plant == "pipe") {
+        ASSERT_EQ(mkfifo(c.lockFile, 0666), 0);
+    } else {
+        // Another user's lock file, held locked the whole time.
+        dir.Write(c.lockFile, "");
+        ASSERT_EQ(chown(c.lockFile, 4242, 4242), 0);
+        holder = std::make_unique<Child>([&] {
+            RecordLock lock(open(c.lockFile, O_RDWR));
+            if (lock.Write_Lock(0, SEEK_SET, 0) < 0) return 1;
+            locked.Open();
+            release.WaitOpen(60);
+            return 0;
+        });
+        ASSERT_TRUE(locked.WaitOpen());
+    }
+    ScopedFakeClock fake;
+    if (std::string(c.lockFile) == fifonames::kInitLock) {
+        EXPECT_EQ(FifoClientAttach(&ch), 0);
+    } else {
+        EXPECT_EQ(FifoClientConnect(&ch), rc::ConnectFailed) << "no server: the greeting never comes";
+    }
+    EXPECT_EQ(fake.clock.sleeps, std::string(c.lockFile) == fifonames::kInitLock ? 0 : 1)
+        << "waited on the lock";
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines(std::string("Lock file ") + c.lockFile + c.said), 1);
+    struct stat st;
+    EXPECT_EQ(lstat(c.lockFile, &st), 0) << "someone else's file is left where it is";
+    release.Open();
+    if (holder) {
+        EXPECT_EQ(holder->Wait(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plants, PlantedLockTest,
+    ::testing::Values(PlantCase{"init_link", fifonames::kInitLock, "link", " is a link: not used"},
+                      PlantCase{"connect_link", fifonames::kConnectLock, "link", " is a link: not used"},
+                      PlantCase{"init_foreign", fifonames::kInitLock, "foreign",
+                                " belongs to another user (uid 4242): not waited on"},
+                      PlantCase{"connect_foreign", fifonames::kConnectLock, "foreign",
+                                " belongs to another user (uid 4242): not waited on"},
+                      PlantCase{"init_pipe", fifonames::kInitLock, "pipe", " is not a plain file: not used"}),
+    [](const ::testing::TestParamInfo<PlantCase>& info) { return info.param.name; });
+
+// A lock file the client makes is its own alone, and an existing one of its
+// own is not truncated.
+TEST_F(RendezvousTest, ALockFileIsMadePrivateAndNeverTruncated) {
+    Gate locked, release;
+    Child holder([&] {
+        RendezvousLock lock(fifonames::kInitLock);
+        if (!lock.Usable() || lock.Hold() != 0) return 1;
+        locked.Open();
+        release.WaitOpen(60);
+        return 0;
+    });
+    ASSERT_TRUE(locked.WaitOpen());
+    struct stat st;
+    ASSERT_EQ(stat(fifonames::kInitLock, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    release.Open();
+    EXPECT_EQ(holder.Wait(), 0);
+
+    dir.Write(".fifo_connect", "kept");
+    {
+        RendezvousLock lock(fifonames::kConnectLock);
+        EXPECT_TRUE(lock.Usable());
+        EXPECT_EQ(dir.Read(".fifo_connect"), "kept");
+    }
+}
+
+// A listen pipe that is full and whose reader has gone (the server died):
+// the announcement fails at once rather than spinning on poll() until its
+// wait is over (on the clock seam a spin would never end).
+TEST_F(RendezvousTest, AFullListenPipeWhoseReaderHasGoneFailsTheAnnouncementAtOnce) {
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    Child client([&] {
+        alarm(20);
+        int reader = open(Pipe("pub_dlisten").c_str(), O_RDONLY | O_NONBLOCK);
+        if (reader < 0 || ch.dataListen->Open() < 0) return 1;
+        std::string fill(4096, 'x');
+        while (write(ch.dataListen->GetFd(), fill.data(), fill.size()) > 0) {
+        }
+        close(reader);
+        ScopedFakeClock fake;
+        return FifoClientConnect(&ch) == rc::ConnectFailed ? 0 : 2;
+    });
+    EXPECT_EQ(client.Wait(), 0) << "spun until killed";
+}
+
 TEST_F(RendezvousTest, ALockReleasedWithinTheWaitsLetsTheClientOn) {
     Gate locked;
     Child holder([&] {
@@ -345,6 +465,22 @@ TEST_F(AnnounceTest, TheServerRefusesALinkInPlaceOfAClientPipe) {
     EXPECT_EQ(listener.Accept(), nullptr);
     EXPECT_EQ(dir.Read("victim"), "") << "nothing was written through the link";
     EXPECT_EQ(LogLines("Server: unable to open client pipes"), 1);
+}
+
+TEST_F(AnnounceTest, TheListenerFollowsNoLinkAtTheLockFilesNames) {
+    dir.Write("victim", "precious");
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), fifonames::kInitLock), 0);
+    ASSERT_EQ(symlink(dir.File("victim").c_str(), fifonames::kConnectLock), 0);
+    FifoListener listener;
+    EXPECT_EQ(listener.GetStatus(), 0);
+    ASSERT_EQ(mkfifo(Pipe("d_client.78").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(Pipe("a_client.78").c_str(), 0666), 0);
+    Announce(Pipe("d_client.78"), Pipe("a_client.78"));
+    ScopedFakeClock fake;
+    EXPECT_EQ(listener.Accept(), nullptr);
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines("Lock file ./.init_fifo is a link: not used"), 1);
+    EXPECT_EQ(LogLines("Lock file ./.fifo_connect is a link: not used"), 1);
 }
 
 TEST_F(AnnounceTest, TheServerAcceptsOnlyClientPipePathsOfItsOwnDirectory) {

@@ -15,6 +15,7 @@
 #include "tests/comm/pipe_fixture.h"
 #include "tests/support/fake_clock.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
@@ -93,9 +94,21 @@ TEST_F(PipeServerTest, WithoutAClientThereIsNoAlertChannel) {
     EXPECT_EQ(server.SendAlert("x"), rc::NoDataChannel);
 }
 
+// A link to someone's file at the name of the server's lock file is not
+// followed: the file keeps what it holds, and the server starts all the
+// same, saying why it took no lock.
+TEST_F(PipeServerTest, ALinkAtTheLockFilesNameIsNeitherFollowedNorTruncated) {
+    dir.Write("victim", "precious");
+    ASSERT_EQ(::symlink(dir.File("victim").c_str(), fifonames::kInitLock), 0);
+    PipeServer server(nullptr);
+    EXPECT_EQ(server.GetStatus(), 0);
+    EXPECT_EQ(dir.Read("victim"), "precious");
+    EXPECT_EQ(LogLines("Lock file ./.init_fifo is a link: not used"), 1);
+}
+
 // The client end of the rendezvous by hand, in the test's own process, so
-// the server's loop can be turned between its steps: its pipes, the server's
-// request pipe as it stood when opened, the announcement and the answers.
+// the server's loop can be turned between its steps: its pipes, the
+// announcement, the server's pipes opened once greeted, and the answers.
 class HandClient {
 public:
     HandClient(const std::string& tmp, long pid)
@@ -103,7 +116,6 @@ public:
           alertPath_(tmp + "/a_client." + std::to_string(pid)) {
         if (::mkfifo(dataPath_.c_str(), 0600) == 0) reply_ = ::open(dataPath_.c_str(), O_RDWR | O_NONBLOCK);
         if (::mkfifo(alertPath_.c_str(), 0600) == 0) alerts_ = ::open(alertPath_.c_str(), O_RDWR | O_NONBLOCK);
-        OpenRequestPipe();
     }
     ~HandClient() {
         for (int fd : {reply_, alerts_, request_, alertAnswer_})
@@ -112,21 +124,23 @@ public:
     HandClient(const HandClient&) = delete;
     HandClient& operator=(const HandClient&) = delete;
 
-    // Opens "d_fifo" and "a_fifo" as they stand now, as a client does just
-    // before it announces.
+    // Opens "d_fifo" and "a_fifo" as they stand now, as a client does once
+    // greeted.
     void OpenRequestPipe() {
         for (int fd : {request_, alertAnswer_})
             if (fd >= 0) ::close(fd);
         request_ = ::open((tmp_ + "/d_fifo").c_str(), O_WRONLY | O_NONBLOCK);
         alertAnswer_ = ::open((tmp_ + "/a_fifo").c_str(), O_WRONLY | O_NONBLOCK);
     }
-    // A client opens the request pipe just before it announces; one that
-    // does not reopen it keeps the pipe it holds.
-    bool Announce(bool reopen = true) {
-        if (reopen) OpenRequestPipe();
+    bool Announce() {
         return WriteTo(tmp_ + "/pub_dlisten", dataPath_) && WriteTo(tmp_ + "/pub_alisten", alertPath_);
     }
-    bool AnswerGreeting() { return Send("CLIENT_CONNECTED") && SendText(alertAnswer_, "CLIENT_CONNECTED"); }
+    // Opens the server's pipes (unless it keeps the ones it holds) and
+    // answers on them.
+    bool AnswerGreeting(bool open = true) {
+        if (open) OpenRequestPipe();
+        return Send("CLIENT_CONNECTED") && SendText(alertAnswer_, "CLIENT_CONNECTED");
+    }
     bool Send(const std::string& text) { return SendText(request_, text); }
     // The texts its reply or alert pipe holds now.
     std::vector<std::string> Replies() { return Texts(reply_); }
@@ -186,25 +200,27 @@ protected:
             maxClients);
         ASSERT_EQ(server_->GetStatus(), 0);
     }
-    // Long enough after an announcement that the next is not taken for a
-    // client on the same request pipe.
-    void Pause() { ClockSleepMs(PipeServer::kSamePipeMs + 20); }
     void Turn(int times = 3) {
         for (int i = 0; i < times; ++i) server_->Poll(5);
     }
-    // Announces (not so close after another that both might hold one
-    // request pipe), takes the greeting, answers it: true once attached.
+    // The pause a client makes after announcing, when the server greets it.
+    void Pause() {
+        Turn();
+        fake_.clock.AdvanceMs(PipeServer::kClientPauseMs);
+        Turn();
+    }
+    // Announces, takes the greeting, answers it: true once attached.
     bool Attach(HandClient& c) {
         size_t before = server_->ClientCount();
-        Pause();
         if (!c.Announce()) return false;
-        Turn();
+        Pause();
         if (c.Replies() != Texts{"SERVER_CONNECTED"} || c.Alerts() != Texts{"SERVER_CONNECTED"}) return false;
         if (!c.AnswerGreeting()) return false;
         Turn();
         return server_->ClientCount() == before + 1;
     }
 
+    ScopedFakeClock fake_;
     std::unique_ptr<PipeServer> server_;
     int answered_ = 0;
 };
@@ -231,30 +247,27 @@ TEST_F(PipeClientsServerTest, EachClientIsAnsweredOnItsOwnPipesAndEveryOneGetsTh
     EXPECT_EQ(server_->SendAlert("ALERT", &sent), 0);
     EXPECT_EQ(sent, 3);
     for (auto& c : clients) EXPECT_EQ(c->Alerts(), Texts{"ALERT"});
-    EXPECT_EQ(LogLines("attached; its pipes belong to uid " + std::to_string(getuid())), 3);
+    // One user's attaches are logged at a bounded rate.
+    EXPECT_EQ(LogLines("attached; its pipes belong to uid " + std::to_string(getuid())), 1);
 }
 
-TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipeSoOnlyTheFirstIsGreeted) {
+// Clients announcing together are greeted one after another, in the order
+// they came: the next once the one before has answered on the pipes made
+// for it, so each opens pipes of its own.
+TEST_F(PipeClientsServerTest, ClientsAnnouncingTogetherAreGreetedInTurnEachOnPipesOfItsOwn) {
     MakeServer();
     HandClient first(dir.TmpPath(), 601), second(dir.TmpPath(), 602);
     ASSERT_TRUE(first.Announce());
     ASSERT_TRUE(second.Announce());
-    Turn();
+    Pause();
     EXPECT_EQ(first.Replies(), Texts{"SERVER_CONNECTED"});
     EXPECT_EQ(second.Replies(), Texts{});
-    // One that announces in the next turn, just after, may also hold it.
-    HandClient third(dir.TmpPath(), 603);
-    ASSERT_TRUE(third.Announce(false));
-    Turn();
     ASSERT_TRUE(first.AnswerGreeting());
     Turn();
-    EXPECT_EQ(second.Replies(), Texts{});
-    EXPECT_EQ(LogLines("602 announced beside another on the same request pipe"), 1);
-    EXPECT_EQ(third.Replies(), Texts{});
-    // Anyone may cause this line at will: the next like it is only counted.
-    EXPECT_EQ(LogLines("announced beside another on the same request pipe"), 1);
-    // The second tries again on the pipe now named "d_fifo": its own.
-    ASSERT_TRUE(Attach(second));
+    EXPECT_EQ(second.Replies(), Texts{"SERVER_CONNECTED"});
+    ASSERT_TRUE(second.AnswerGreeting());
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 2u);
     ASSERT_TRUE(first.Send("from first"));
     ASSERT_TRUE(second.Send("from second"));
     Turn();
@@ -262,11 +275,10 @@ TEST_F(PipeClientsServerTest, ClientsAnnouncingInOneTurnOrJustAfterMayShareAPipe
     EXPECT_EQ(second.Replies(), Texts{"re:from second"});
 }
 
-// Two clients that still opened the same request pipe (one opened it before
-// the other announced): the second's answer to its greeting lands in the
-// first's request pipe. Nobody can tell their requests apart there; the
-// stray answer is dropped and logged, the first is served on (its reply-id
-// matching drops what it did not ask), and the second is never attached.
+// A process of the same user holding another client's request pipe
+// answers its own greeting there: the stray answer is dropped and logged,
+// the first is served on (its reply-id matching drops what it did not ask),
+// and the second is never attached.
 TEST_F(PipeClientsServerTest,
        AGreetingAnsweredIntoAnotherClientsRequestPipeIsDroppedAndItsOwnerServedOn) {
     MakeServer();
@@ -275,12 +287,12 @@ TEST_F(PipeClientsServerTest,
     ASSERT_TRUE(first.Send("before"));
     Turn();
     EXPECT_EQ(first.Replies(), Texts{"re:before"});
+    second.OpenRequestPipe();
     second.UseRequestFdOf(first);
+    ASSERT_TRUE(second.Announce());
     Pause();
-    ASSERT_TRUE(second.Announce(false));
-    Turn();
     EXPECT_EQ(second.Replies(), Texts{"SERVER_CONNECTED"});
-    ASSERT_TRUE(second.AnswerGreeting());
+    ASSERT_TRUE(second.AnswerGreeting(false));
     ASSERT_TRUE(second.Send("whose?"));
     ASSERT_TRUE(first.Send("whose?"));
     Turn();
@@ -317,9 +329,8 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     HandClient gone(dir.TmpPath(), 901), deaf(dir.TmpPath(), 902), excess(dir.TmpPath(), 903);
     ASSERT_TRUE(Attach(gone));
     ASSERT_TRUE(Attach(deaf));
-    Pause();
     ASSERT_TRUE(excess.Announce());
-    Turn();
+    Pause();
     EXPECT_EQ(excess.Replies(), Texts{});
     EXPECT_EQ(LogLines("903 refused: 2 pipe clients attached already"), 1);
 
@@ -329,28 +340,22 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     EXPECT_EQ(LogLines("901 dropped: its pipes are gone"), 1);
 
     // Alerts wait in its queue while its pipe is full; once the queue is
-    // full too they are lost, and when it stays full past its time the
-    // client is dropped.
+    // full too the oldest are given up, and when it stays full past its
+    // time the client is dropped.
     {
-        ScopedFakeClock fake;
+        FakeClock& clock = fake_.clock;
         std::string alert(900, 'a');
-        int result = 0, sends = 0;
-        while (result == 0 && sends < 1000) {
-            result = server_->SendAlert(alert.c_str());
-            ++sends;
-        }
-        EXPECT_EQ(result, rc::WriteFailed);
-        EXPECT_GT(sends * alert.size(), PipeServer::kAlertQueueBytes);
-        EXPECT_LT(sends, 1000);
-        EXPECT_EQ(server_->SendAlert(alert.c_str()), rc::WriteFailed);
-        EXPECT_EQ(LogLines("902: alert queue full, an alert is lost"), 1);
-        fake.clock.AdvanceMs(PipeServer::kAlertStallMs - 100); // a turn moves it a few ms
+        size_t sends = 0;
+        for (; sends * alert.size() < 2 * PipeServer::kAlertQueueBytes; ++sends)
+            ASSERT_EQ(server_->SendAlert(alert.c_str()), 0);
+        EXPECT_EQ(LogLines("902: alert queue full, older alerts given up for newer"), 1);
+        clock.AdvanceMs(PipeServer::kAlertStallMs - 100); // a turn moves it a few ms
         Turn();
         EXPECT_TRUE(server_->HasClient());
-        fake.clock.AdvanceMs(100);
+        clock.AdvanceMs(100);
         Turn();
+        // Gone; its line is rated with the user's earlier drop.
         EXPECT_FALSE(server_->HasClient());
-        EXPECT_EQ(LogLines("902 dropped: its alert pipe stayed full"), 1);
     }
 
     // Pipes announced by a client that is no longer there: not opened, not
@@ -358,7 +363,6 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
     std::string unread = Pipe("d_client.904"), unreadAlert = Pipe("a_client.904");
     ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo(unreadAlert.c_str(), 0600), 0);
-    Pause();
     {
         int d = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
         int a = ::open(Pipe("pub_alisten").c_str(), O_WRONLY | O_NONBLOCK);
@@ -367,10 +371,109 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
         ::close(d);
         ::close(a);
     }
-    Turn();
+    Pause();
     EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
     HandClient next(dir.TmpPath(), 905);
     ASSERT_TRUE(Attach(next));
+}
+
+// A client that asks and never reads its replies fills its reply pipe:
+// it is dropped, and the log says that the pipe was full, not gone.
+TEST_F(PipeClientsServerTest, AClientWhoseReplyPipeIsFullIsDroppedForThatCause) {
+    MakeServer();
+    HandClient deaf(dir.TmpPath(), 961);
+    ASSERT_TRUE(Attach(deaf));
+    std::string request(3000, 'r');
+    for (int i = 0; i < 100 && server_->HasClient(); ++i) {
+        deaf.Send(request);
+        Turn(1);
+    }
+    EXPECT_FALSE(server_->HasClient());
+    EXPECT_EQ(LogLines("961 dropped: its reply pipe is full"), 1);
+    EXPECT_EQ(LogLines("its reply pipe is gone"), 0);
+}
+
+// One client's flood of requests is served a few at a turn, so another
+// client's request is answered in the first turn all the same.
+TEST_F(PipeClientsServerTest, OneClientsFloodWaitsItsTurnsAndAnotherIsAnsweredAtOnce) {
+    MakeServer();
+    HandClient flood(dir.TmpPath(), 971), other(dir.TmpPath(), 972);
+    ASSERT_TRUE(Attach(flood));
+    ASSERT_TRUE(Attach(other));
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(flood.Send("f"));
+    ASSERT_TRUE(other.Send("mine"));
+    Turn(1);
+    EXPECT_EQ(other.Replies(), Texts{"re:mine"});
+    size_t first = flood.Replies().size();
+    EXPECT_LE(first, PipeServer::kRequestsPerTurn);
+    size_t all = first;
+    for (int i = 0; i < 200 && all < 2000; ++i) {
+        Turn(1);
+        all += flood.Replies().size();
+    }
+    EXPECT_EQ(all, 2000u);
+}
+
+// A GCIP alert of one item.
+std::string ItemAlert(int code, const std::string& value) {
+    std::string body = "|1|vantix|0|0|0|0|" + std::to_string(code) + "~" + value + "|";
+    char length[8];
+    std::snprintf(length, sizeof length, "%03zu", body.size() + 3);
+    return length + body;
+}
+
+// A client that reads its alerts only after a burst larger than its pipe
+// and its queue hold: what it gets ends with the newest alert, the one
+// alert of another item sent first is still there, nothing comes out of
+// order; and once all is read the queue holds its whole size again.
+TEST_F(PipeClientsServerTest, AFullAlertQueueGivesUpOldAlertsNeverTheNewestStateOfAnItem) {
+    MakeServer();
+    HandClient slow(dir.TmpPath(), 951);
+    ASSERT_TRUE(Attach(slow));
+    auto readAll = [&] {
+        Texts all;
+        for (int idle = 0; idle < 3;) {
+            Texts got = slow.Alerts();
+            Turn(1);
+            idle = got.empty() ? idle + 1 : 0;
+            all.insert(all.end(), got.begin(), got.end());
+        }
+        return all;
+    };
+    ASSERT_EQ(server_->SendAlert(ItemAlert(207, "302").c_str()), 0);
+    const int events = 700;
+    for (int i = 0; i < events; ++i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "event %04d ", i);
+        ASSERT_EQ(server_->SendAlert(ItemAlert(5007, head + std::string(880, 'e')).c_str()), 0);
+    }
+    Texts got = readAll();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_LT(got.size(), static_cast<size_t>(events)) << "more than a pipe and a queue hold";
+    EXPECT_NE(got.back().find("event 0699"), std::string::npos) << "the newest alert was lost";
+    EXPECT_EQ(std::count(got.begin(), got.end(), ItemAlert(207, "302")), 1);
+    int last = -1;
+    for (const std::string& a : got) {
+        size_t at = a.find("event ");
+        if (at == std::string::npos) continue;
+        int n = std::atoi(a.c_str() + at + 6);
+        EXPECT_GT(n, last);
+        last = n;
+    }
+    EXPECT_EQ(LogLines("951: alert queue full, older alerts given up for newer"), 1);
+
+    // Everything read: the queue gives back what it sent, so as much as a
+    // pipe and most of a queue hold again arrives whole.
+    Texts again;
+    size_t bytes = 0;
+    for (int i = 0; bytes < 64 * 1024 + PipeServer::kAlertQueueBytes / 2; ++i) {
+        std::string text = ItemAlert(5008, "again " + std::to_string(i) + std::string(880, 'g'));
+        ASSERT_EQ(server_->SendAlert(text.c_str()), 0);
+        again.push_back(text);
+        bytes += text.size() + 1;
+    }
+    EXPECT_EQ(readAll(), again);
+    EXPECT_EQ(LogLines("alert queue full"), 1);
 }
 
 // Lines anyone may cause at will: the first of a kind is written, the rest

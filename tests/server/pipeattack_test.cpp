@@ -153,6 +153,7 @@ std::string OneLine(std::string text) {
 //   start          attach; "attached <ms>" or "failed <result>"
 //   ask            one request; "reply <text>" for each text read, "asked"
 //   alerts <n>     "alert <text>" for each of n alerts (15 s at most), "alerts-done"
+//   junk <n>       n texts that are no request into its own request pipe, "junked <sent>"
 int HonestClient(Lines& lines) {
     ErrorLogger logger;
     logger.Set(ErrorLogger::kLogFile, ("client." + std::to_string(getpid()) + ".err").c_str());
@@ -177,6 +178,20 @@ int HonestClient(Lines& lines) {
                 for (const std::string& text : TextsIn(buffer, length))
                     lines.Send("reply " + OneLine(text));
             lines.Send("asked");
+        } else if (command.rfind("junk ", 0) == 0) {
+            long wanted = std::atol(command.c_str() + 5), sent = 0;
+            long long end = NowMs() + 10000;
+            while (sent < wanted && NowMs() < end) {
+                if (ch.data->GetWriteFifo()->TryWrite("junk") == 0) {
+                    ++sent;
+                } else {
+                    struct pollfd p {
+                        ch.data->GetWriteFifo()->GetFd(), POLLOUT, 0
+                    };
+                    ::poll(&p, 1, 10);
+                }
+            }
+            lines.Send("junked " + std::to_string(sent));
         } else if (command.rfind("alerts ", 0) == 0) {
             int wanted = std::atoi(command.c_str() + 7), got = 0;
             std::string pending;
@@ -229,19 +244,21 @@ struct FakeClient {
         data = OpenPipe(dataPath, O_RDWR);
         alert = OpenPipe(alertPath, O_RDWR);
     }
-    // Opens "d_fifo" and "a_fifo" as they stand, then announces.
     bool Announce(const std::string& tmp) {
-        for (int fd : {request, answer})
-            if (fd >= 0) ::close(fd);
-        request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
-        answer = OpenPipe(tmp + "/a_fifo", O_WRONLY);
         int d = OpenPipe(tmp + "/pub_dlisten", O_WRONLY), a = OpenPipe(tmp + "/pub_alisten", O_WRONLY);
         bool ok = WriteText(d, dataPath) && WriteText(a, alertPath);
         ::close(d);
         ::close(a);
         return ok;
     }
-    bool Answer() { return WriteText(request, "CLIENT_CONNECTED") && WriteText(answer, "CLIENT_CONNECTED"); }
+    // Once greeted: opens "d_fifo" and "a_fifo" as they stand, and answers.
+    bool Answer(const std::string& tmp) {
+        for (int fd : {request, answer})
+            if (fd >= 0) ::close(fd);
+        request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
+        answer = OpenPipe(tmp + "/a_fifo", O_WRONLY);
+        return WriteText(request, "CLIENT_CONNECTED") && WriteText(answer, "CLIENT_CONNECTED");
+    }
 };
 
 class PipeAttackTest : public ::testing::Test {
@@ -420,9 +437,6 @@ TEST_F(PipeAttackTest, AFakeClientThatNeverAnswersHoldsUpNoHonestClient) {
         return 0;
     });
     ASSERT_EQ(attacker->Talk().Read(10000), "greeted") << server_->Log();
-    // Past the moment when a newcomer might still hold the pipes just given
-    // to the hog (it would not be greeted then, and try again).
-    usleep((PipeServer::kSamePipeMs + 100) * 1000);
     auto honest = Honest();
     ExpectHonestServed(*honest);
 }
@@ -433,13 +447,16 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
     std::string tmp = Tmp();
     auto attacker = Attacker([tmp](Lines& lines) {
         std::vector<std::unique_ptr<FakeClient>> fakes;
-        int attached = 0;
-        for (long pid = 900001; pid < 900001 + 16; ++pid) {
+        int attached = 0, refused = 0;
+        // Until two in a row are not greeted (each is greeted after the
+        // client's pause, or never).
+        for (long pid = 900001; pid < 900001 + 16 && refused < 2; ++pid) {
             fakes.push_back(std::make_unique<FakeClient>(tmp, pid));
             FakeClient& f = *fakes.back();
-            usleep((PipeServer::kSamePipeMs + 50) * 1000);
-            if (f.Announce(tmp) && ReadText(f.data, 500) == "SERVER_CONNECTED" && f.Answer())
+            if (f.Announce(tmp) && ReadText(f.data, 1500) == "SERVER_CONNECTED" && f.Answer(tmp))
                 ++attached;
+            else
+                ++refused;
         }
         lines.Send("greeted " + std::to_string(attached));
         lines.Read(60000);
@@ -453,7 +470,7 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
         << server_->Log();
     EXPECT_GE(std::atoi(done.c_str() + 8), 1) << server_->Log();
     EXPECT_GE(server_->LogLines("that user holds 4 pipe clients already") +
-                  server_->LogLines("that user's handshake is under way"),
+                  server_->LogLines("too many announced"),
               1)
         << server_->Log();
     auto honest = Honest();
@@ -492,30 +509,107 @@ TEST_F(PipeAttackTest, NobodyButTheServerReadsItsPipes) {
     EXPECT_EQ(attacker->Talk().Read(5000), "opened 0 stole 0");
 }
 
-// A greeting answer written into a client's request pipe by another user
-// is dropped and logged; the client is served on.
-TEST_F(PipeAttackTest, AForgedAnswerInAClientsRequestPipeCutsNothing) {
+// Another user tries all along to open the pipes named "d_fifo" and
+// "a_fifo" (a client's request pipe and alert answer pipe once it is
+// greeted), to write into them a byte without a NUL, Sets with the
+// client's first request ids and a flood of 64 KiB: none opens, before,
+// during or after the honest client's rendezvous, and the client is served
+// its own answers and true alerts.
+TEST_F(PipeAttackTest, NobodyElseOpensAClientsRequestPipeBeforeDuringOrAfterItsGreeting) {
     std::string tmp = Tmp();
     auto attacker = Attacker([tmp](Lines& lines) {
-        int request = OpenPipe(tmp + "/d_fifo", O_WRONLY);
-        lines.Send(request >= 0 ? "holding" : "no pipe");
-        if (lines.Read(20000) != "write") return 1;
-        lines.Send(WriteText(request, "CLIENT_CONNECTED") ? "written" : "not written");
-        lines.Read(60000);
+        long opened = 0, denied = 0;
+        std::vector<std::string> forged;
+        for (int id = 0; id < 4; ++id)
+            forged.push_back("042|1|vantix|" + std::to_string(id) + "|0|0|0|210~Low Battery|");
+        std::string flood(64 * 1024, 'x');
+        while (lines.Read(2).empty()) {
+            for (const char* name : {"d_fifo", "a_fifo"}) {
+                int fd = OpenPipe(tmp + "/" + name, O_WRONLY);
+                if (fd < 0) {
+                    if (errno == EACCES) ++denied;
+                    continue;
+                }
+                ++opened;
+                (void)!::write(fd, "x", 1);
+                for (const std::string& f : forged) WriteText(fd, f);
+                (void)!::write(fd, flood.data(), flood.size());
+                ::close(fd);
+            }
+        }
+        lines.Send("opened " + std::to_string(opened) + " denied " + std::to_string(denied));
         return 0;
     });
-    ASSERT_EQ(attacker->Talk().Read(5000), "holding");
+    usleep(100000);
     auto honest = Honest();
-    long ms = Attach(*honest);
-    ASSERT_GE(ms, 0) << server_->Log();
-    EXPECT_LT(ms, 2000);
-    attacker->Talk().Send("write");
-    ASSERT_EQ(attacker->Talk().Read(5000), "written");
+    ExpectHonestServed(*honest, "while attacked");
+    auto second = Honest();
+    ExpectHonestServed(*second, "second while attacked");
     ExpectOwnAnswer(*honest);
-    std::vector<std::string> alerts = TrueAlerts(*honest, {"after the forged answer"});
-    ASSERT_EQ(alerts.size(), 1u) << server_->Log();
-    EXPECT_EQ(server_->LogLines("a stray greeting answer on its request pipe dropped"), 1) << server_->Log();
+    attacker->Talk().Send("stop");
+    std::string tried = attacker->Talk().Read(5000);
+    EXPECT_EQ(tried.rfind("opened 0 denied ", 0), 0u) << tried;
+    EXPECT_GT(std::atol(tried.c_str() + 16), 0) << tried;
     EXPECT_EQ(server_->LogLines(" dropped: "), 0) << server_->Log();
+    EXPECT_EQ(server_->LogLines("stray"), 0) << server_->Log();
+}
+
+// Another user attaches and leaves as fast as it can, from four processes
+// at once: two with the client link's rendezvous, two with fresh pipes each
+// time that answer at once when greeted. Every honest attach is answered,
+// in its turn, and one user's attach and leave lines are logged at a
+// bounded rate. PELORIN_CHURN_TRIES sets the number of honest tries (the
+// figure is printed).
+TEST_F(PipeAttackTest, AnotherUsersAttachAndLeaveChurnLosesNoHonestAnnouncement) {
+    int tries = getenv("PELORIN_CHURN_TRIES") ? std::atoi(getenv("PELORIN_CHURN_TRIES")) : 4;
+    std::string tmp = Tmp();
+    std::vector<std::unique_ptr<UserChild>> churners;
+    for (long worker = 0; worker < 4; ++worker)
+        churners.push_back(Attacker([tmp, worker](Lines& lines) {
+            ErrorLogger quiet;
+            quiet.Set(ErrorLogger::kLogFile, "/dev/null");
+            long sessions = 0;
+            for (long pid = 800000 + worker * 10000; lines.Read(1).empty() && lines.Fd() >= 0; ++pid) {
+                if (worker < 2) {
+                    FifoClientChannels ch;
+                    if (FifoClientAttach(&ch) == 0 && FifoClientConnect(&ch) == 0) ++sessions;
+                    continue;
+                }
+                FakeClient f(tmp, pid);
+                if (f.Announce(tmp) && ReadText(f.data, 1500) == "SERVER_CONNECTED" && f.Answer(tmp))
+                    ++sessions;
+                for (const std::string& p : {f.dataPath, f.alertPath}) ::unlink(p.c_str());
+                for (int fd : {f.data, f.alert, f.request, f.answer})
+                    if (fd >= 0) ::close(fd);
+            }
+            lines.Send("sessions " + std::to_string(sessions));
+            return 0;
+        }));
+    usleep(300000);
+    long long start = NowMs();
+    int failed = 0;
+    for (int i = 0; i < tries; ++i) {
+        auto honest = Honest();
+        if (Attach(*honest) < 0) {
+            ++failed;
+            continue;
+        }
+        ExpectOwnAnswer(*honest);
+    }
+    long sessions = 0;
+    for (auto& c : churners) {
+        c->Talk().Send("stop");
+        std::string line = c->Talk().Read(5000);
+        sessions += std::atol(line.c_str() + 9);
+    }
+    double seconds = static_cast<double>(NowMs() - start) / 1000.0;
+    std::printf("[ figures  ] churn of %ld attacker sessions in %.1f s: %d of %d honest attaches "
+                "failed\n",
+                sessions, seconds, failed, tries);
+    EXPECT_EQ(failed, 0) << server_->Log();
+    EXPECT_GT(sessions, 0);
+    EXPECT_LE(server_->LogLines("attached; its pipes belong to uid 4242"), 1) << server_->Log();
+    EXPECT_LE(server_->LogLines("(uid 4242)"), 1) << server_->Log();
 }
 
 // Files planted where the server once made its next request pipe, and
@@ -618,6 +712,42 @@ TEST_F(PipeFloodTest, AFloodOfAnnouncementsIsLoggedOnceAndHoldsUpNoHonestClient)
     EXPECT_GT(std::atol(sent.c_str() + 5), 10000) << sent;
     EXPECT_EQ(server_->LogLines("refused client pipe paths"), 1);
     EXPECT_LT(server_->Log().size(), 4096u);
+}
+
+// A pipe client flooding its own request pipe with texts that are no
+// request: the pipe server's line for them is written at most once for its
+// user, the flood is served a few texts a turn, and TCP and another pipe
+// client are answered meanwhile (the TCP reply times are printed).
+TEST_F(PipeFloodTest, AClientsOwnFloodOfJunkIsLoggedOnceAndHoldsUpNoOtherClient) {
+    std::unique_ptr<RawClient> tcp;
+    if (tcp_) {
+        tcp = std::make_unique<RawClient>("127.0.0.1", kDataPort);
+        ASSERT_EQ(HonestLogin(*tcp, HashOf(kPassword, kSalt)), Verdict::Granted);
+    }
+    auto flooder = Honest();
+    ASSERT_GE(Attach(*flooder), 0) << server_->Log();
+    auto other = std::make_unique<UserChild>(dir.Path(), attackerUser_, HonestClient);
+    ASSERT_GE(Attach(*other), 0) << server_->Log();
+    flooder->Talk().Send("junk 300000");
+    usleep(300000);
+    long long slowest = 0, total = 0;
+    for (int i = 0; tcp && i < 10; ++i) {
+        long long start = NowMs();
+        EXPECT_NE(GetLinkState(*tcp).find("207~"), std::string::npos);
+        slowest = std::max(slowest, NowMs() - start);
+        total += NowMs() - start;
+    }
+    if (tcp)
+        std::printf("[ figures  ] TCP requests under a pipe client's junk flood: mean %lld ms, "
+                    "slowest %lld ms\n",
+                    total / 10, slowest);
+    ExpectOwnAnswer(*other);
+    std::string junked = flooder->Talk().Read(20000);
+    std::printf("[ figures  ] pipe client's flood: %s\n", junked.c_str());
+    EXPECT_GT(std::atol(junked.c_str() + 7), 1000) << junked;
+    // The pipe server's own line for them is rated per user (the codec's
+    // line for each is another matter).
+    EXPECT_LE(server_->LogLines("a request not answered"), 1) << server_->Log().substr(0, 2000);
 }
 
 // A burst of alerts larger than a pipe holds, to a client that reads them

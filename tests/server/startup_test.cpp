@@ -192,7 +192,6 @@ TEST(ServerStartup, AReadOnlyProductDirectorySaysTheRealCauses) {
     EXPECT_EQ(0, server.Quit());
     EXPECT_EQ("pelorin-server: cannot write the error log " + dir.File("pelorin.err") +
                   ": Read-only file system; its lines are lost until it can be written\n"
-                  "Error rlock open failure : Read-only file system\n"
                   "pelorin-server: no pipe clients served: cannot make the lock file "
                   "./.init_fifo: Read-only file system\n",
               server.Err());

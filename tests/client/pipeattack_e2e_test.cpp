@@ -1,0 +1,193 @@
+// xpelorin over the pipes while another local user attacks its session: the
+// real application on the Motif backend under a private Xvfb, running as one
+// user, the stand-in server program as a second, the attacker as a third,
+// the pipe directory shared and sticky. The attacker tries all along to open
+// the pipes a client writes into and to write forged Sets with the client's
+// request ids, a byte without a NUL and floods of 64 KiB; the window shows
+// the simulated UPS's state through the whole attack.
+#include "client/app/clientapp.h"
+#include "client/app/frontend.h"
+#include "client/app/mainwindowlink.h"
+#include "foundation/globals.h"
+#include "foundation/procmgr.h"
+#include "kit/kitdriver.h"
+#include "tests/server/hostile_peer.h"
+
+#include <climits>
+#include <functional>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace hostile;
+
+FrontEnd* Fe() { return FrontEnd::Instance(); }
+WINDOW Main() { return Fe() ? MainWindowKit(Fe()->GetMainWindow()) : NULL_WIN; }
+
+bool Connected() { return Fe() && Fe()->IsConnected() && Fe()->GetModelText() && *Fe()->GetModelText(); }
+
+void CollectTexts(WINDOW win, std::string& all) {
+    for (const std::string& t : kitdrv::ShownTexts(win)) all += t + "\n";
+    for (WINDOW child : kitdrv::Children(win)) CollectTexts(child, all);
+}
+
+std::string Shown() {
+    std::string all;
+    CollectTexts(Main(), all);
+    return all;
+}
+
+bool Shows(const std::string& text) { return Shown().find(text) != std::string::npos; }
+
+bool WaitFor(const std::function<bool()>& condition, long ms) {
+    for (long waited = 0; waited < ms; waited += 100) {
+        if (condition()) return true;
+        kitdrv::Advance(100);
+    }
+    return condition();
+}
+
+struct Who {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+bool UserOf(const char* name, Who* who) {
+    const struct passwd* entry = getpwnam(name);
+    if (!entry) return false;
+    *who = {entry->pw_uid, entry->pw_gid};
+    return true;
+}
+
+// The attacker: until killed, opens "d_fifo" and "a_fifo" as they stand and
+// writes into whatever opened. Its counts go to the file given.
+[[noreturn]] void Attack(const std::string& tmp, const std::string& counts) {
+    std::vector<std::string> forged;
+    for (int id = 0; id < 40; ++id) {
+        forged.push_back("042|1|vantix|" + std::to_string(id) + "|0|0|0|210~Low Battery|");
+        forged.push_back("037|1|vantix|" + std::to_string(id) + "|9|0|0|14~0.0|");
+    }
+    std::string flood(64 * 1024, 'x');
+    long opened = 0, tries = 0;
+    for (;;) {
+        for (const char* name : {"/d_fifo", "/a_fifo"}) {
+            ++tries;
+            int fd = ::open((tmp + name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            ++opened;
+            (void)!::write(fd, "x", 1);
+            for (const std::string& f : forged) (void)!::write(fd, f.c_str(), f.size() + 1);
+            (void)!::write(fd, flood.data(), flood.size());
+            ::close(fd);
+        }
+        if (tries % 200 == 0) {
+            int out = ::open(counts.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            std::string text = std::to_string(opened) + " " + std::to_string(tries) + "\n";
+            if (out >= 0) (void)!::write(out, text.data(), text.size());
+            if (out >= 0) ::close(out);
+        }
+        usleep(2000);
+    }
+}
+
+} // namespace
+
+class PipeAttackE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Who server;
+        bool known = UserOf("pelorn", &server) && UserOf("nobody", &client_);
+        if (geteuid() != 0 || !known) {
+            if (getenv("CI") && std::string(getenv("CI")) == "true") FAIL() << "needs root, pelorn and nobody";
+            GTEST_SKIP() << "needs root and the users pelorn and nobody";
+        }
+        char old[PATH_MAX];
+        ASSERT_NE(getcwd(old, sizeof old), nullptr);
+        oldCwd_ = old;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 01777), 0);
+        ASSERT_EQ(::chmod(dir.TmpPath().c_str(), 01777), 0);
+        dir.Write("pelorin.ini", "[ Network ]\n UseTCP = NO\n[ Server ]\n PasswordHash = " +
+                                     HashOf(kPassword, kSalt) + "\n");
+        ::chmod(dir.File("pelorin.ini").c_str(), 0644);
+        kitdrv::Reset();
+        ServerStart start;
+        start.settings = false;
+        start.uid = server.uid;
+        start.gid = server.gid;
+        server_ = std::make_unique<ServerChild>(dir, std::vector<std::string>{"--pipes"}, 0, 0, start);
+        ASSERT_TRUE(server_->Ready()) << server_->FirstLine();
+        std::string tmp = dir.TmpPath(), counts = dir.File("attack.counts");
+        attacker_ = fork();
+        if (attacker_ == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(4242, 4242, 4242) != 0 ||
+                setresuid(4242, 4242, 4242) != 0)
+                _exit(120);
+            Attack(tmp, counts);
+        }
+        ASSERT_GT(attacker_, 0);
+        // The client runs as its own user; root is kept as the saved uid to
+        // end the others afterwards.
+        ASSERT_EQ(setgroups(0, nullptr), 0);
+        ASSERT_EQ(setresgid(client_.gid, client_.gid, 0), 0);
+        ASSERT_EQ(setresuid(client_.uid, client_.uid, 0), 0);
+    }
+    void TearDown() override {
+        (void)!setresuid(0, 0, 0);
+        (void)!setresgid(0, 0, 0);
+        if (attacker_ > 0) {
+            kill(attacker_, SIGKILL);
+            waitpid(attacker_, nullptr, 0);
+        }
+        server_.reset();
+        delete gProcessManager;
+        gProcessManager = nullptr;
+        if (!oldCwd_.empty()) (void)!chdir(oldCwd_.c_str());
+    }
+    void Run() {
+        static char arg0[] = "xpelorin";
+        static char* argv[] = {arg0, nullptr};
+        auto* app = new ClientApplication();
+        app->Init(1, argv);
+        EXPECT_EQ(FrontEnd::Instance(), nullptr);
+    }
+
+    TempProductDir dir;
+    Who client_;
+    pid_t attacker_ = -1;
+    std::unique_ptr<ServerChild> server_;
+    std::string oldCwd_;
+};
+
+TEST_F(PipeAttackE2E, TheWindowShowsTheUpsStateThroughAnotherUsersAttackOnItsPipes) {
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected\n" << server_->Log();
+        ASSERT_TRUE(WaitFor([] { return Shows("230.0") && Shows("On Line"); }, 10000)) << Shown();
+        // Several poll cycles under attack: the window keeps the UPS's state.
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(Fe()->IsConnected()) << "after " << i * 100 << " ms";
+            ASSERT_FALSE(Shows("Low Battery")) << "after " << i * 100 << " ms: " << Shown();
+            kitdrv::Advance(100);
+        }
+        EXPECT_TRUE(Shows("On Line")) << Shown();
+        EXPECT_TRUE(Shows("230.0")) << Shown();
+        (void)!seteuid(0);
+        ASSERT_EQ(server_->Command("state lowbattery"), "ok");
+        (void)!seteuid(client_.uid);
+        EXPECT_TRUE(WaitFor([] { return Shows("Low Battery"); }, 10000)) << Shown();
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_TRUE(Fe()->IsConnected()) << "after " << i * 100 << " ms";
+            ASSERT_FALSE(Shows("On Line")) << Shown();
+            kitdrv::Advance(100);
+        }
+        EXPECT_TRUE(Shows("Low Battery")) << Shown();
+        std::string counts = dir.Read("attack.counts");
+        std::printf("[ figures  ] attacker: opened and tries: %s", counts.c_str());
+        EXPECT_EQ(counts.rfind("0 ", 0), 0u) << counts;
+        EXPECT_EQ(server_->LogLines("its pipes belong to uid " + std::to_string(client_.uid)), 1)
+            << server_->Log();
+    });
+    Run();
+}
