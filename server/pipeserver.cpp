@@ -503,7 +503,7 @@ const char* PipeServer::ServeClient(Peer& client) {
             continue;
         }
         std::string reply;
-        if (!handler_ || handler_(text, &reply) != 0) {
+        if (!handler_ || handler_(text, &reply, Sender(client.uid)) != 0) {
             log_.Note("junk", Sender(client.uid),
                       "Server: pipe client " + std::to_string(client.pid) + " of uid " +
                           std::to_string(client.uid) + ": a request not answered");

@@ -44,8 +44,10 @@
 class PipeServer {
 public:
     // Answers one request text (without its NUL): 0 and the reply, or
-    // non-zero to send nothing (logged as a request not answered).
-    using Handler = std::function<int(const std::string& request, std::string* reply)>;
+    // non-zero to send nothing (logged as a request not answered). The
+    // sender ("uid N") keys what the handler logs about the request.
+    using Handler = std::function<int(const std::string& request, std::string* reply,
+                                      const std::string& sender)>;
 
     // Clients attached at once, unless the caller says otherwise.
     static constexpr size_t kMaxClients = 16;

@@ -35,7 +35,7 @@ std::string ReadText(Stream* s, int timeoutMs) {
 // its second client has signed on sends that client an alert.
 int RunPipeServer(Gate& ready) {
     int signOns = 0;
-    PipeServer server([&](const std::string& request, std::string* reply) {
+    PipeServer server([&](const std::string& request, std::string* reply, const std::string&) {
         *reply = "re:" + request;
         if (request.find("SIGN ON") != std::string::npos) ++signOns;
         return 0;
@@ -192,7 +192,7 @@ class PipeClientsServerTest : public PipeDirTest {
 protected:
     void MakeServer(size_t maxClients = PipeServer::kMaxClients) {
         server_ = std::make_unique<PipeServer>(
-            [this](const std::string& request, std::string* reply) {
+            [this](const std::string& request, std::string* reply, const std::string&) {
                 ++answered_;
                 *reply = "re:" + request;
                 return 0;

@@ -745,9 +745,11 @@ TEST_F(PipeFloodTest, AClientsOwnFloodOfJunkIsLoggedOnceAndHoldsUpNoOtherClient)
     std::string junked = flooder->Talk().Read(20000);
     std::printf("[ figures  ] pipe client's flood: %s\n", junked.c_str());
     EXPECT_GT(std::atol(junked.c_str() + 7), 1000) << junked;
-    // The pipe server's own line for them is rated per user (the codec's
-    // line for each is another matter).
+    // The pipe server's own line and the codec's line for them are each
+    // rated per user: the flood leaves a few lines, not one per junk text.
     EXPECT_LE(server_->LogLines("a request not answered"), 1) << server_->Log().substr(0, 2000);
+    EXPECT_LE(server_->LogLines("not decoded"), 1) << server_->Log().substr(0, 2000);
+    EXPECT_LT(server_->Log().size(), 4096u) << server_->Log().substr(0, 2000);
 }
 
 // A burst of alerts larger than a pipe holds, to a client that reads them
