@@ -1,5 +1,10 @@
 #include "server/eventtable.h"
 
+#include "server/valuerules.h"
+
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Event numbers and the actions they start with (also their defaults).
@@ -83,9 +88,15 @@ int EventTable::Change(TransactionItem* item) {
         if (!InRange(a->GetCode())) return rc::UnknownItem;
         if (a->GetCode() == kActions && !IsValidActions(a->GetValue() ? a->GetValue() : "")) return rc::InvalidValue;
     }
+    std::map<int, std::string> values = e->second;
     for (Node* n = item->GetAttributeList()->GetHead(); n; n = n->GetNext()) {
         auto* a = static_cast<Attribute*>(n->GetData());
-        e->second[a->GetCode()] = a->GetValue() ? a->GetValue() : "";
+        values[a->GetCode()] = a->GetValue() ? a->GetValue() : "";
     }
+    // An event's settings are bounded as other values are: all of them
+    // together still fit the reply to one query of them.
+    std::vector<std::pair<int, std::string>> attributes(values.begin(), values.end());
+    if (!ValueRules::FitsOneQueryReply(kObjectBase + event, attributes)) return rc::InvalidValue;
+    e->second = std::move(values);
     return rc::Ok;
 }

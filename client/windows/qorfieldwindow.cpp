@@ -32,7 +32,9 @@ QorFieldWindow::~QorFieldWindow() {
 
 bool QorFieldWindow::IsLinkDown(const char* value) {
     int v = value ? atoi(value) : 0;
-    return v == linkstate::UpsLost || v == linkstate::ServerLost || v == linkstate::PortReset;
+    // 337 is the UPS link lost as much as 301 is: its values are as stale.
+    return v == linkstate::UpsLost || v == linkstate::UpsLostToo || v == linkstate::ServerLost ||
+           v == linkstate::PortReset;
 }
 
 void QorFieldWindow::OnCreate() { Layout(); }

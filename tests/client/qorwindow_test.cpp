@@ -258,7 +258,7 @@ TEST(QorWindow, LinkLossBlanksFieldsThatHoldAValue) {
         host.Open();
         QorFieldWindow* held = NewField(host, 17, "Out:", "120");
         QorFieldWindow* never = NewField(host, 18, "Load:");
-        for (const char* state : {"381", "301", "383"}) {
+        for (const char* state : {"381", "301", "337", "383"}) {
             host.Publish(17, "121");
             host.Publish(207, state);
             EXPECT_STREQ(held->GetValueText(), "") << state;
@@ -267,7 +267,7 @@ TEST(QorWindow, LinkLossBlanksFieldsThatHoldAValue) {
         host.Publish(17, "122");
         host.Publish(207, "302");   // connected again: values come with their events
         EXPECT_STREQ(held->GetValueText(), "122");
-        host.Publish(207, "337");
+        host.Publish(207, "999");   // no link state: nothing is known, nothing blanked
         EXPECT_STREQ(held->GetValueText(), "122");
         // A null event value reads as an empty text.
         Event nullValue(17, static_cast<const char*>(nullptr));

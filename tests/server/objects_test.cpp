@@ -224,6 +224,28 @@ TEST_F(ServerObjects, EventsAreObjectsOfTheirNumbers) {
     EXPECT_EQ(Query(20004, 0, nullptr, 6002, &value), rc::UnknownItem);
 }
 
+// An event's settings are bounded like an entry's: what one query of all of
+// them brings back fits one reply, and an over-long change is refused whole.
+TEST_F(ServerObjects, AnEventsSettingsAreBoundedLikeOtherValues) {
+    const std::string big(400, 'm');
+    EXPECT_EQ(Change(20004, {{10026, big.c_str()}}), 0);
+    EXPECT_EQ(Change(20004, {{10030, big.c_str()}}), 0);
+    EXPECT_EQ(Change(20004, {{10002, "L"}, {10031, big.c_str()}}), rc::InvalidValue);
+    std::string value;
+    EXPECT_EQ(Query(20004, 0, nullptr, 10002, &value), 0);
+    EXPECT_EQ(value, "LAUS");   // refused whole
+    EXPECT_EQ(Query(20004, 0, nullptr, 10031, &value), 0);
+    EXPECT_EQ(value, "");
+    // Room again once a value is shorter; another event has its own room.
+    EXPECT_EQ(Change(20004, {{10030, "short"}, {10031, big.c_str()}}), 0);
+    EXPECT_EQ(Change(20005, {{10026, big.c_str()}, {10030, big.c_str()}}), 0);
+    TransactionGroup g(txkind::Query);
+    auto* item = new TransactionItem(txkind::Query, 20004, nullptr);
+    for (int code : {10002, 10010, 10026, 10030, 10031, 10040}) item->AddAttribute(code, "");
+    g.AddItem(item);
+    EXPECT_EQ(Exchange(&g), 0);
+}
+
 // The names the installed settings file gives the events: one for every
 // event the server offers.
 TEST_F(ServerObjects, EveryEventOfferedHasItsNameInTheInstalledSettings) {
