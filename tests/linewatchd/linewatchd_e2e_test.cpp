@@ -173,11 +173,12 @@ protected:
         EXPECT_EQ(0, run->Wait(10000));
         return run;
     }
-    // The daemon's pid from its pid file.
-    pid_t PidFromFile(int timeoutMs = 10000) {
+    // The daemon's pid from its pid file (once it is another than before).
+    pid_t PidFromFile(int timeoutMs = 10000, pid_t before = -1) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
             std::string text = dir.Read("linewatchd.pid");
-            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
+            if (!text.empty() && text.back() == '\n' && std::stoi(text) != before)
+                return static_cast<pid_t>(std::stoi(text));
             std::this_thread::sleep_for(10ms);
         }
         return -1;
@@ -528,11 +529,13 @@ TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
         std::vector<std::string> args = {"lock", pidFile, c.kind};
         if (c.asItStops) args.push_back(marker);
         auto other = AsOtherUser(args, c.setUid);
+        pid_t stopped = -1;
         if (c.asItStops) {
             // Opened while an older start ran; locked once it stops.
             ASSERT_TRUE(WaitForOutput(*other, "opened\n")) << other->Out();
             auto first = Start(peer.SlavePath());
             pid = PidFromFile();
+            stopped = pid;
             ASSERT_GT(pid, 0);
             ASSERT_TRUE(WaitForStatus(key, 3));
             dir.Write("marker", "");
@@ -544,7 +547,7 @@ TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
         ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
 
         auto run = Start(peer.SlavePath());
-        pid = PidFromFile();
+        pid = PidFromFile(10000, stopped);
         ASSERT_GT(pid, 0);
         EXPECT_TRUE(WaitForStatus(key, 3));
         EXPECT_EQ("linewatchd: linewatchd.pid is locked by a process that is not this daemon's "

@@ -45,12 +45,14 @@ int Lock(const char* path, const std::string& kind, const char* marker) {
     if (fcntl(fd, cmd, &lock) != 0) return Fail("lock");
     printf("locked\n");
     fflush(stdout);
-    for (;;) pause();
+    for (;;)
+        pause();
 }
 
 int Fill(size_t size) {
     int made = 0;
-    while (shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) >= 0) ++made;
+    while (shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) >= 0)
+        ++made;
     int error = errno;
     printf("made %d\n", made);
     errno = error;

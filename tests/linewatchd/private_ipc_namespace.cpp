@@ -22,7 +22,8 @@ std::string ReadSetting(const std::string& name) {
     close(fd);
     if (n <= 0) return "";
     std::string value(text, static_cast<size_t>(n));
-    while (!value.empty() && value.back() == '\n') value.pop_back();
+    while (!value.empty() && value.back() == '\n')
+        value.pop_back();
     return value;
 }
 
@@ -89,8 +90,8 @@ bool PrivateIpcNamespace::Set(const std::string& name, const std::string& value)
 
 std::string IpcSettings() {
     std::string all;
-    for (const char* name : {"shmmax", "shmall", "shmmni", "shm_rmid_forced", "msgmax", "msgmnb",
-                             "msgmni", "sem"})
+    for (const char* name :
+         {"shmmax", "shmall", "shmmni", "shm_rmid_forced", "msgmax", "msgmnb", "msgmni", "sem"})
         all += std::string(name) + "=" + ReadSetting(name) + "\n";
     return all;
 }
