@@ -539,10 +539,10 @@ TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
             ASSERT_GT(pid, 0);
             ASSERT_TRUE(WaitForStatus(key, 3));
             dir.Write("marker", "");
+            ASSERT_TRUE(WaitForOutput(*other, "waiting\n")) << other->Out();
             ASSERT_EQ(0, kill(pid, SIGTERM));
             EXPECT_EQ(255, WaitForProcess(pid, 10000));
             pid = -1;
-            unlink(marker.c_str());
         }
         ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
 

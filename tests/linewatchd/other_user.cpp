@@ -3,8 +3,9 @@
 //   other_user lock PATH posix|ofd [MARKER]
 //       opens PATH for reading and takes a read lock on all of it (a process
 //       lock, or an open file description lock); with MARKER it opens at
-//       once but waits for MARKER to exist before it asks for the lock, and
-//       then waits for the lock. Prints "locked" and holds it until killed.
+//       once ("opened") but waits for MARKER to exist before it asks for the
+//       lock ("waiting"), and then waits for the lock. Prints "locked" and
+//       holds it until killed.
 //   other_user fill SIZE
 //       makes segments of SIZE bytes until the system refuses one; prints
 //       how many it made and leaves them.
@@ -36,6 +37,10 @@ int Lock(const char* path, const std::string& kind, const char* marker) {
     for (int waited = 0; marker && stat(marker, &st) != 0; waited += 10) {
         if (waited > 60000) return Fail("marker");
         usleep(10000);
+    }
+    if (marker) {
+        printf("waiting\n");
+        fflush(stdout);
     }
     struct flock lock;
     memset(&lock, 0, sizeof lock);
