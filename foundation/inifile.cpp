@@ -119,8 +119,11 @@ int LocalIniFile::Rewrite(Change change, const char* section, const char* key, c
     FILE* in = file_.Open("r");
     if (!in) return rc::NotAvailable;
     // Beside the file (beside a link's target), so the rename is atomic on
-    // one file system and a link keeps naming the settings it names.
-    FileReplacement replacement(file_.GetName(), FileReplacement::Links::WriteThrough);
+    // one file system and a link keeps naming the settings it names. A file
+    // that others may write is written by them in place where their
+    // temporary cannot be made or given the file's owner.
+    FileReplacement replacement(file_.GetName(), FileReplacement::Links::WriteThrough,
+                                FileReplacement::Fallback::InPlace);
     FILE* out = replacement.Stream();
     if (!out) {
         file_.Close();
@@ -171,10 +174,12 @@ int LocalIniFile::Rewrite(Change change, const char* section, const char* key, c
     if (result == rc::Ok) CopyRemainingLines(in, out);
     if (result == rc::Ok && ferror(in)) result = rc::ReadFailed;
 
-    // The new file takes the old one's mode and owner before it replaces it.
+    // The new text keeps the old file's owner, group and mode.
     struct stat st;
     if (result == rc::Ok && fstat(fileno(in), &st) != 0) result = rc::ReadFailed;
     file_.Close();
     if (result != rc::Ok) return result;
-    return replacement.Commit(st.st_mode, st.st_uid, st.st_gid);
+    result = replacement.CommitKeeping(st);
+    // Neither a temporary nor the file itself can be written.
+    return result == rc::OpenFailed ? rc::NotAvailable : result;
 }

@@ -1,6 +1,9 @@
 // "pelorin.ini": the abstract INI file and its one implementation on a local
 // file. Reads walk the file line by line; every change rewrites it whole
-// through a temporary file that replaces the old one in a single rename.
+// through a temporary file that replaces the old one in a single rename, or,
+// for a writer that cannot make that temporary or give it the file's owner
+// and group (another user of a file open to all), in place. The file keeps
+// its owner, group and mode either way (see FileReplacement::CommitKeeping).
 #pragma once
 
 #include "foundation/file.h"
@@ -20,8 +23,9 @@ public:
     virtual int Spare() = 0;
     // The value exactly as written: 0, 48, 49, 46.
     virtual int GetValue(const char* section, const char* key, std::string& valueOut) = 0;
-    // Sets the key, adding key or section when missing: 0, 46, or the
-    // failure of the rewrite (4, 10, 11, 38).
+    // Sets the key, adding key or section when missing: 0, 46 (also when
+    // the file can be written neither through a temporary nor in place), or
+    // the failure of the rewrite (4, 10, 11, 38).
     virtual int SetValue(const char* section, const char* key, const char* value) = 0;
 };
 

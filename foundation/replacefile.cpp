@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,16 +44,23 @@ std::string Resolve(const std::string& path) {
 
 } // namespace
 
-FileReplacement::FileReplacement(const std::string& target, Links links)
-    : target_(links == Links::WriteThrough ? Resolve(target) : target) {
+FileReplacement::FileReplacement(const std::string& target, Links links, Fallback fallback)
+    : target_(links == Links::WriteThrough ? Resolve(target) : target), fallback_(fallback) {
     RemoveStaleTemporaries();
     std::string templ = target_ + kTempMark + std::string(kRandomPart, 'X');
     std::vector<char> name(templ.begin(), templ.end());
     name.push_back('\0');
     // O_CREAT|O_EXCL, as mkostemp opens, never follows a link at the name.
     int fd = mkostemp(name.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && fallback_ == Fallback::InPlace) {
+        // Gathered in memory, never in a shared temporary directory.
+        int error = errno;
+        fd = memfd_create("pelorin-rewrite", MFD_CLOEXEC);
+        if (fd < 0) errno = error;
+        inPlace_ = fd >= 0;
+    }
     if (fd < 0) return;
-    temp_ = name.data();
+    if (!inPlace_) temp_ = name.data();
     out_ = fdopen(fd, "w+");
     if (!out_) {
         int error = errno;
@@ -99,7 +107,8 @@ void FileReplacement::RemoveStaleTemporaries() const {
 }
 
 int FileReplacement::Commit(mode_t mode, uid_t owner, gid_t group) {
-    if (!out_) return rc::WriteFailed;
+    // Text gathered for an in-place write has no temporary to rename.
+    if (!out_ || inPlace_) return rc::WriteFailed;
     int fd = fileno(out_);
     int error = 0;
     if (fflush(out_) != 0 || ferror(out_)) error = errno ? errno : EIO;
@@ -125,6 +134,89 @@ int FileReplacement::Commit(mode_t mode, uid_t owner, gid_t group) {
         return rc::WriteFailed;
     }
     temp_.clear();
+    return rc::Ok;
+}
+
+int FileReplacement::CommitKeeping(const struct stat& original) {
+    if (!out_) return rc::WriteFailed;
+    if (!inPlace_) {
+        struct stat made;
+        int fd = fileno(out_);
+        bool kept = fstat(fd, &made) == 0 && made.st_uid == original.st_uid &&
+                    made.st_gid == original.st_gid;
+        if (!kept) kept = fchown(fd, original.st_uid, original.st_gid) == 0;
+        if (kept || fallback_ == Fallback::None)
+            return Commit(original.st_mode, original.st_uid, original.st_gid);
+        // Renamed over the file, the temporary would give it to this writer.
+        inPlace_ = true;
+    }
+    int result = WriteInPlace(original);
+    int error = errno;
+    Discard();
+    errno = error;
+    return result;
+}
+
+int FileReplacement::WriteInPlace(const struct stat& original) {
+    int error = 0;
+    if (fflush(out_) != 0 || ferror(out_)) error = errno ? errno : EIO;
+    std::string text;
+    struct stat gathered;
+    int from = fileno(out_);
+    if (!error && fstat(from, &gathered) != 0) error = errno;
+    if (!error) {
+        text.resize(static_cast<size_t>(gathered.st_size));
+        for (size_t done = 0; done < text.size();) {
+            ssize_t n = pread(from, &text[done], text.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                error = n == 0 ? EIO : errno;
+                break;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (error) {
+        errno = error;
+        return rc::WriteFailed;
+    }
+
+    // The file that was read and nothing else: no link followed, no pipe
+    // waited on, nothing put in its place since.
+    int fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return rc::OpenFailed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != original.st_dev ||
+        st.st_ino != original.st_ino) {
+        close(fd);
+        errno = ESTALE;
+        return rc::OpenFailed;
+    }
+    size_t length = text.size();
+    // A shorter text is first written over the old one padded with empty
+    // lines, so the file holds whole lines at every step, then cut.
+    if (static_cast<off_t>(length) < st.st_size) text.resize(static_cast<size_t>(st.st_size), '\n');
+    // Space first: a full disk then fails before a byte of the old text is gone.
+    if (text.size() > static_cast<size_t>(st.st_size) &&
+        fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(text.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
+        error = errno;
+    for (size_t done = 0; !error && done < text.size();) {
+        ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? EIO : errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (!error && ftruncate(fd, static_cast<off_t>(length)) != 0) error = errno;
+    if (!error && fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (error) {
+        errno = error;
+        return rc::WriteFailed;
+    }
     return rc::Ok;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -27,6 +28,33 @@ void ReportShmError() {
     int error = errno;
     perror("linewatchd shmget error ");
     fprintf(stderr, "errno = %d\n", error);
+    errno = error;
+}
+
+// The limit a failed shmget ran into when it is one that every user of the
+// system draws on, so that any local user can use it up at will; empty when
+// the failure is of this host's own making. The figures are read afterwards
+// and may have changed since: they only help the reader find the cause.
+std::string SharedLimitUsedUp(int error) {
+    if (error == ENFILE) return "the system's limit on open files (fs.file-max)";
+    if (error != ENOSPC) return "";
+    struct shminfo limits {};
+    struct shm_info usage {};
+    if (shmctl(0, IPC_INFO, reinterpret_cast<struct shmid_ds*>(&limits)) >= 0 &&
+        shmctl(0, SHM_INFO, reinterpret_cast<struct shmid_ds*>(&usage)) >= 0) {
+        if (static_cast<unsigned long>(usage.used_ids) >= limits.shmmni)
+            return "the system's limit on shared memory segments (kernel.shmmni = " +
+                   std::to_string(limits.shmmni) + ", " + std::to_string(usage.used_ids) +
+                   " in use)";
+        unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+        unsigned long ours = (kSegmentSize + page - 1) / page;
+        if (usage.shm_tot + ours > limits.shmall)
+            return "the system's limit on shared memory pages (kernel.shmall = " +
+                   std::to_string(limits.shmall) + ", " + std::to_string(usage.shm_tot) +
+                   " in use)";
+    }
+    return "the system's limits on shared memory segments or pages (kernel.shmmni, "
+           "kernel.shmall)";
 }
 } // namespace
 
@@ -66,7 +94,11 @@ int Controller::InitShm(key_t key) {
         created = false;
         shmId_ = TakeOwnSegment(key);
     }
-    if (shmId_ < 0) ReportShmError();
+    std::string sharedLimit;
+    if (shmId_ < 0) {
+        ReportShmError();
+        sharedLimit = SharedLimitUsedUp(errno);
+    }
     printf("linewatchd shmid = %d\n", shmId_);
     fflush(stdout);
     void* at = reinterpret_cast<void*>(-1);
@@ -77,6 +109,15 @@ int Controller::InitShm(key_t key) {
             if (created) shmctl(shmId_, IPC_RMID, nullptr);
             shmId_ = -1;
         }
+    }
+    if (!sharedLimit.empty()) {
+        // Stopping the host's services would be at that user's will.
+        fprintf(stderr,
+                "linewatchd unable to init shared memory: %s is used up, which any local user "
+                "can do; the services are not stopped. Quitting.\n",
+                sharedLimit.c_str());
+        Quit();
+        exit(kExitFailure);
     }
     if (shmId_ < 0) {
         fputs("linewatchd unable to init shared memory. Quitting.\n", stderr);

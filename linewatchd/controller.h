@@ -14,7 +14,10 @@ enum : int { kStatusOnLine = 0, kStatusFailed = 1, kStatusStarting = 3 };
 class Controller final {
 public:
     // Makes the segment and checks the port; a failed segment or check ends
-    // the daemon with status 255 after running the stop-services script.
+    // the daemon with status 255 after running the stop-services script,
+    // except a segment refused for a system-wide limit that any local user
+    // can use up (segments, shared pages, open files): that ends it with 255
+    // and a message naming the limit, and stops nothing.
     // Every way out removes the segment it made.
     Controller(const char* port, key_t key);
     ~Controller();

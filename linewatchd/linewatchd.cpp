@@ -1,8 +1,8 @@
 #include "linewatchd/linewatchd.h"
 
-#include "foundation/rlock.h"
 #include "foundation/utils.h"
 #include "linewatchd/controller.h"
+#include "linewatchd/instance.h"
 
 #include <csignal>
 #include <cstdint>
@@ -82,26 +82,7 @@ int LinewatchdMain(int argc, char** argv) {
     }
     if (child > 0) return 0;
 
-    int fd = OpenPidFile(PID_FILE);
-    if (fd < 0) {
-        fputs("Error opening linewatchd.pid file. Quitting.", stderr);
-        return kExitFailure;
-    }
-    // Held for the life of the process; the descriptor stays open with it.
-    static RecordLock lock(fd);
-    int holder = lock.IsWriteLock(0, 0, 0);
-    // The pid goes into the file only once the lock is ours, so a second
-    // start never overwrites the running daemon's pid.
-    bool locked = holder == 0 && lock.Write_Lock(0, 0, 0) >= 0;
-    if (!locked) {
-        if (holder == 0) holder = lock.IsWriteLock(0, 0, 0); // taken since the test
-        if (holder > 0)
-            fprintf(stderr,
-                    "Instance of linewatchd detected already running with pid %d. Quitting.\n",
-                    holder);
-        return kExitFailure;
-    }
-    WritePidFile(&fd, static_cast<int>(getpid()));
+    if (!TakeInstance(LOCK_FILE, PID_FILE)) return kExitFailure;
 
     Catch(SIGTERM, "Error: linewatchd signal error registering SIGTERM\n");
     Catch(SIGINT, "Error: linewatchd signal error registering SIGINT\n");

@@ -4,6 +4,7 @@
 #include "foundation/list.h"
 #include "foundation/replacefile.h"
 #include "foundation/tattribute.h"
+#include "tests/foundation/forked.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/product_dir.h"
 
@@ -322,6 +323,81 @@ TEST_F(IniFileTest, TheRewriteKeepsTheOwner) {
     ASSERT_EQ(stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 4322u);
+}
+
+// Another user saves a settings file that is open to all (or its own) in a
+// directory it may or may not write: the file keeps its owner, group and
+// mode, going through a temporary where that can be given them and in place
+// where not, and a file that user may not write stays as it was.
+TEST_F(IniFileTest, AnotherUsersRewriteKeepsOwnerGroupAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    const uid_t other = 65534;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    struct Dir {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+    } dirs[] = {{"root", 0755, 0}, {"open", 0777, 0}, {"sticky", 01777, 0}, {"users", 0755, other}};
+    for (const Dir& d : dirs) {
+        ASSERT_EQ(mkdir(dir.File(d.name).c_str(), 0700), 0);
+        ASSERT_EQ(chown(dir.File(d.name).c_str(), d.owner, 0), 0);
+        ASSERT_EQ(chmod(dir.File(d.name).c_str(), d.mode), 0);
+    }
+    enum Way { Renamed, InPlace, Refused };
+    struct Case {
+        const char* name;
+        const char* dir;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        Way way;
+    } cases[] = {
+        {"open to all, in a directory the user cannot write", "root", 0, 0, 0666, InPlace},
+        {"open to all, in a directory the user may write", "open", 0, 0, 0666, InPlace},
+        {"open to all, in a sticky directory", "sticky", 0, 0, 0666, InPlace},
+        {"root's alone, in a directory the user may write", "open", 0, 0, 0644, Refused},
+        {"the user's, of a group not the user's", "users", other, 0, 0664, InPlace},
+        {"the user's, in its own directory", "users", other, other, 0640, Renamed},
+    };
+    const std::string oldText = "[A]\n x = 1\n y = a value long enough to be cut off\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.dir) + "/pelorin.ini");
+        dir.Write(std::string(c.dir) + "/pelorin.ini", oldText);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        // Held open, so a file renamed away keeps its number for the comparison.
+        int old = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat before;
+        ASSERT_EQ(fstat(old, &before), 0);
+
+        int status = RunInChild([&] {
+            if (setresgid(other, other, other) != 0 || setresuid(other, other, other) != 0)
+                return 100;
+            LocalIniFile ini(path.c_str());
+            int set = ini.SetValue("A", "x", "2");
+            // Shorter than before: nothing of the old text may stay behind it.
+            int removed = set == rc::Ok ? ini.RemoveKey("A", "y") : set;
+            return set == removed ? set : 101;
+        });
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        if (c.way == Refused) {
+            EXPECT_EQ(status, rc::NotAvailable);
+            EXPECT_EQ(ReadWholeFile(path), oldText);
+        } else {
+            EXPECT_EQ(status, rc::Ok);
+            EXPECT_EQ(ReadWholeFile(path), "[ A ]\n x = 2\n");
+            // In place it stays the same file; renamed, a new one.
+            EXPECT_EQ(after.st_ino == before.st_ino, c.way == InPlace);
+        }
+        EXPECT_EQ(filesIn(dir.File(c.dir)), std::vector<std::string>{"pelorin.ini"});
+        close(old);
+        unlink(path.c_str());
+    }
 }
 
 TEST_F(IniFileTest, NothingOfTheRewriteGoesToTheTemporaryDirectory) {

@@ -2,13 +2,16 @@
 // the loop-back cable (echoing, silent, garbled, over-long or cut), with the
 // carrier-detect line scripted, its status word read from the System V
 // segment, stopped by its signals.
+#include "tests/linewatchd/private_ipc_namespace.h"
 #include "tests/serial/program_run.h"
 #include "tests/support/product_dir.h"
 #include "tests/support/pty_peer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <dirent.h>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
@@ -24,6 +27,18 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A test that changes a setting of IPC does so in a namespace of its own and
+// puts it back: the namespace the binary runs in keeps every one.
+class IpcSettingsKept : public ::testing::Environment {
+public:
+    void SetUp() override { before_ = IpcSettings(); }
+    void TearDown() override { EXPECT_EQ(before_, IpcSettings()); }
+
+private:
+    std::string before_;
+};
+const auto* const kIpcSettingsKept = ::testing::AddGlobalTestEnvironment(new IpcSettingsKept);
 
 // The segment's two words, or false when there is no segment for the key.
 bool ReadWords(key_t key, int words[2]) {
@@ -63,14 +78,6 @@ std::pair<pid_t, int> WaitForOtherChild(const std::vector<pid_t>& others, int ti
     return {-1, -1};
 }
 
-bool WriteProcFile(const char* path, const std::string& text) {
-    int fd = open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    close(fd);
-    return ok;
-}
-
 uid_t NobodyUid() {
     const struct passwd* pw = getpwnam("nobody");
     return pw ? pw->pw_uid : static_cast<uid_t>(-1);
@@ -99,6 +106,29 @@ int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
     waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return shmget(key, 0, 0);
+}
+
+// The helper of other_user.cpp as the user nobody, through setpriv; with
+// setUid as a set-uid program of root's that nobody started (real uid
+// nobody's, effective uid root's).
+std::unique_ptr<ProgramRun> AsOtherUser(const std::vector<std::string>& args, bool setUid = false) {
+    std::string uid = std::to_string(NobodyUid());
+    std::vector<std::string> all = {setUid ? "--ruid" : "--reuid", uid,
+                                    setUid ? "--rgid" : "--regid", uid, "--clear-groups",
+                                    OTHER_USER};
+    all.insert(all.end(), args.begin(), args.end());
+    return std::make_unique<ProgramRun>("/usr/bin/setpriv", all);
+}
+
+// Waits for the program's output to end with the text.
+bool WaitForOutput(const ProgramRun& run, const std::string& text, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        std::string out = run.Out();
+        if (out.size() >= text.size() && out.compare(out.size() - text.size(), text.size(), text) == 0)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
 }
 
 // A symbolic link at name to target, as the user nobody planted it.
@@ -143,11 +173,12 @@ protected:
         EXPECT_EQ(0, run->Wait(10000));
         return run;
     }
-    // The daemon's pid from its pid file.
-    pid_t PidFromFile(int timeoutMs = 10000) {
+    // The daemon's pid from its pid file (once it is another than before).
+    pid_t PidFromFile(int timeoutMs = 10000, pid_t before = -1) {
         for (int waited = 0; waited < timeoutMs; waited += 10) {
             std::string text = dir.Read("linewatchd.pid");
-            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
+            if (!text.empty() && text.back() == '\n' && std::stoi(text) != before)
+                return static_cast<pid_t>(std::stoi(text));
             std::this_thread::sleep_for(10ms);
         }
         return -1;
@@ -288,9 +319,11 @@ TEST_F(Daemon, ASilentPortIsGivenTenSecondsPerCheck) {
 
 TEST_F(Daemon, ASegmentThatCannotBeMadeRunsTheStopScript) {
     InstallStopScript(0700);
-    // No segment of 8 bytes may be made in this IPC namespace.
-    ASSERT_TRUE(WriteProcFile("/proc/sys/kernel/shmmax", "4"))
-        << "not in a private IPC namespace as root";
+    // No segment of 8 bytes may be made: a limit of the host's own making,
+    // set in a namespace of the test's own alone, and put back.
+    PrivateIpcNamespace ns;
+    ASSERT_TRUE(ns.Ok()) << ns.Error();
+    ASSERT_TRUE(ns.Set("shmmax", "4")) << "not root in the IPC namespace";
     auto run = Start(peer.SlavePath());
     auto ended = WaitForOtherChild({});
     EXPECT_EQ(255, ended.second);
@@ -300,6 +333,55 @@ TEST_F(Daemon, ASegmentThatCannotBeMadeRunsTheStopScript) {
               run->Err());
     EXPECT_NE("", dir.Read("stopped"));
     EXPECT_EQ("", peer.Received()); // the port was never touched
+}
+
+// Any local user can use up a limit that every user of the system draws on:
+// the daemon names the limit and ends, and stops none of the host's services
+// at that user's will.
+TEST_F(Daemon, ASharedLimitAnotherUserUsedUpStopsNoServices) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    InstallStopScript(0700);
+    struct Case {
+        const char* name;
+        const char* setting; // changed in the test's namespace first, or null
+        const char* value;
+        const char* segmentSize;
+        const char* limit; // the text that names it, "%s" for the setting's value
+    } cases[] = {
+        {"every segment, in one-byte segments", nullptr, nullptr, "1",
+         "the system's limit on shared memory segments (kernel.shmmni = %s, %s in use)"},
+        {"every shared page", "shmall", "16", "4096",
+         "the system's limit on shared memory pages (kernel.shmall = %s, %s in use)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateIpcNamespace ns;
+        ASSERT_TRUE(ns.Ok()) << ns.Error();
+        if (c.setting) {
+            ASSERT_TRUE(ns.Set(c.setting, c.value));
+        }
+        auto fill = AsOtherUser({"fill", c.segmentSize});
+        fill->Wait();
+        ASSERT_NE(std::string::npos, fill->Out().find("shmget: No space left on device"))
+            << fill->Out() << fill->Err();
+        std::string value = ns.Get(c.setting ? c.setting : "shmmni");
+        char limit[256];
+        snprintf(limit, sizeof limit, c.limit, value.c_str(), value.c_str());
+
+        auto run = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("linewatchd shmid = -1\n", run->Out());
+        EXPECT_EQ("linewatchd shmget error : No space left on device\nerrno = 28\n"
+                  "linewatchd unable to init shared memory: " +
+                      std::string(limit) +
+                      " is used up, which any local user can do; the services are not "
+                      "stopped. Quitting.\n",
+                  run->Err());
+        EXPECT_EQ("", dir.Read("stopped"));
+        EXPECT_FALSE(SegmentExists(key));
+        EXPECT_EQ("", peer.Received());
+    }
 }
 
 // Another local user (or a careless one of ours) may take the key first, as
@@ -398,6 +480,106 @@ TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
     EXPECT_EQ("", dir.Read("stopped"));
     EXPECT_EQ("root only\n", dir.Read("secret"));
     EXPECT_FALSE(SegmentExists(key));
+}
+
+// The lock file and the pid file are the daemon's alone: another user opens
+// neither, so takes no lock on them.
+TEST_F(Daemon, AnotherUserCannotOpenItsLockOrPidFile) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    auto run = Start(peer.SlavePath());
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0);
+    for (const char* name : {"linewatchd.pid", "linewatchd.lock"}) {
+        SCOPED_TRACE(name);
+        struct stat st;
+        ASSERT_EQ(0, lstat(dir.File(name).c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(0u, st.st_uid);
+        auto other = AsOtherUser({"lock", dir.File(name), "posix"});
+        EXPECT_EQ(1, other->Wait());
+        EXPECT_EQ("open: Permission denied\n", other->Out());
+    }
+}
+
+// A pid file that an older start left open to all may be locked by another
+// user at any time, even as the daemon stops: that lock keeps no daemon out,
+// and the daemon that starts still keeps a second one out.
+TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string pidFile = dir.File("linewatchd.pid");
+    const std::string marker = dir.File("marker");
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool setUid;
+        bool asItStops;
+    } cases[] = {
+        {"a process lock", "posix", false, false},
+        {"an open file description lock", "ofd", false, false},
+        {"the lock of a set-uid program that user started", "posix", true, false},
+        {"a lock taken as the daemon stops", "posix", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(marker.c_str());
+        dir.Write("linewatchd.pid", "");
+        ASSERT_EQ(0, chmod(pidFile.c_str(), 0644));
+        std::vector<std::string> args = {"lock", pidFile, c.kind};
+        if (c.asItStops) args.push_back(marker);
+        auto other = AsOtherUser(args, c.setUid);
+        pid_t stopped = -1;
+        if (c.asItStops) {
+            // Opened while an older start ran; locked once it stops.
+            ASSERT_TRUE(WaitForOutput(*other, "opened\n")) << other->Out();
+            auto first = Start(peer.SlavePath());
+            pid = PidFromFile();
+            stopped = pid;
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitForStatus(key, 3));
+            dir.Write("marker", "");
+            ASSERT_TRUE(WaitForOutput(*other, "waiting\n")) << other->Out();
+            ASSERT_EQ(0, kill(pid, SIGTERM));
+            EXPECT_EQ(255, WaitForProcess(pid, 10000));
+            pid = -1;
+        }
+        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile(10000, stopped);
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        EXPECT_EQ("linewatchd: linewatchd.pid is locked by a process that is not this daemon's "
+                  "user's; a fresh pid file takes its place\n",
+                  run->Err());
+        struct stat st;
+        ASSERT_EQ(0, lstat(pidFile.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(0u, st.st_uid);
+
+        auto second = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({pid, other->Pid()});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("Instance of linewatchd detected already running with pid " +
+                      std::to_string(pid) + ". Quitting.\n",
+                  second->Err());
+        EXPECT_EQ(std::to_string(pid) + "\n", dir.Read("linewatchd.pid"));
+        EXPECT_EQ(0, kill(pid, 0));
+
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        // Nothing is left beside the pid file but the lock file.
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.Path().c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).rfind("linewatchd", 0) == 0) names.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}), names);
+    }
 }
 
 TEST_F(Daemon, HostileLinesCountAsFailures) {
