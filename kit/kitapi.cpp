@@ -82,7 +82,7 @@ int PostBox(kitdrv::BoxKind kind, std::vector<std::string> buttons, const char* 
     if (d.testMode)
         NextAnswer(answer, during);
     int last = static_cast<int>(buttons.size()) - 1;
-    if (answer != kitdrv::kEscape)
+    if (answer != kitdrv::kEscape && answer != kitdrv::kReturn)
         answer = std::max(0, std::min(answer, last));
     if (!d.testMode)
         answer = -1;

@@ -65,9 +65,9 @@ public:
     virtual void BusyCursor() = 0;
 
     // Shows a modal message box and returns the chosen button (0 first). In
-    // test mode answer is given (a button, or kitdrv::kEscape: Escape is
-    // pressed after during) and during runs while the box is up; answer -1
-    // waits for a person.
+    // test mode answer is given (a button, or kitdrv::kEscape / kReturn:
+    // that key is pressed after during) and during runs while the box is up;
+    // answer -1 waits for a person.
     virtual int MessageBox(int kind, const std::string& text,
                            const std::vector<std::string>& buttons, int answer,
                            const std::function<void()>& during) = 0;

@@ -436,16 +436,29 @@ std::function<void(WINDOW)> TakeDialogScript(int resId) {
     return f;
 }
 
+namespace {
+int CancelButton(const std::vector<std::string>& buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == "Cancel")
+            return static_cast<int>(i);
+    return -1;
+}
+} // namespace
+
 int EscapeButton(int kind, const std::vector<std::string>& buttons) {
     // A note, warning or error has one button, which changes nothing.
     if (kind != kitdrv::Ask)
         return buttons.empty() ? -1 : 0;
     // A question's other buttons may erase, revert, send or shut down:
     // Escape may only take back the question, through its Cancel.
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == "Cancel")
-            return static_cast<int>(i);
-    return -1;
+    return CancelButton(buttons);
+}
+
+int DefaultButton(int kind, const std::vector<std::string>& buttons) {
+    // A question's first button may be the one that reverts or erases: a
+    // Return pressed in haste takes the question back instead.
+    int cancel = kind == kitdrv::Ask ? CancelButton(buttons) : -1;
+    return cancel >= 0 ? cancel : 0;
 }
 
 bool NextAnswer(int& answer, std::function<void()>& during) {

@@ -90,6 +90,9 @@ bool DeliverPosted();
 // The button Escape presses in a message box of this kind (a
 // kitdrv::BoxKind), -1 for none: a question's "Cancel", a note's only button.
 int EscapeButton(int kind, const std::vector<std::string>& buttons);
+// The default button of a message box of this kind (a kitdrv::BoxKind), the
+// one Return presses and the keyboard focus starts on.
+int DefaultButton(int kind, const std::vector<std::string>& buttons);
 
 // Driver state.
 std::function<void(WINDOW)> TakeDialogScript(int resId);

@@ -29,14 +29,18 @@ void AddStep(std::function<void()> step);
 // id run in the order given). It runs once the dialog is up; whatever it
 // leaves open is then closed and reported.
 void OnDialog(int resId, std::function<void(WINDOW dlg)> script);
-// The answer of the next message box (0 for its first button, or kEscape);
-// during runs while the box is up (time may pass in it).
+// The answer of the next message box (0 for its first button, kEscape or
+// kReturn); during runs while the box is up (time may pass in it).
 void AnswerBox(int answer, std::function<void()> during = nullptr);
 // An answer of AnswerBox: the person presses Escape in the box (after
 // during). Escape presses a question's "Cancel" and a note's only button;
 // where it presses nothing the box stays up and takes the next answer (with
 // none left the kit closes it, reports it and it answers its first button).
 constexpr int kEscape = -2;
+// An answer of AnswerBox: the person presses Return in the box (after
+// during), which presses its default button: a question's "Cancel", else
+// its first button.
+constexpr int kReturn = -3;
 
 // Delivers everything pending (posted events, updates) without waiting.
 void Flush();

@@ -143,6 +143,8 @@ public:
         for (;;) {
             if (next)
                 next();
+            if (answer == kitdrv::kReturn)
+                return kitcore::DefaultButton(kind, buttons);
             if (answer != kitdrv::kEscape)
                 return answer < 0 ? 0 : answer;
             int pressed = kitcore::EscapeButton(kind, buttons);

@@ -12,6 +12,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -185,7 +186,7 @@ XtTranslations EscapeTranslations(XtAppContext app) {
 }
 } // namespace
 
-void MotifBackend::PressEscape(Widget box) {
+void MotifBackend::PressKey(Widget box, KeySym sym) {
     Widget target = XmGetFocusWidget(box);
     if (!target)
         target = box;
@@ -195,7 +196,7 @@ void MotifBackend::PressEscape(Widget box) {
     key.root = DefaultRootWindow(dpy_);
     key.time = XtLastTimestampProcessed(dpy_);
     key.same_screen = True;
-    key.keycode = XKeysymToKeycode(dpy_, XK_Escape);
+    key.keycode = XKeysymToKeycode(dpy_, sym);
     for (int type : {KeyPress, KeyRelease}) {
         key.type = type;
         XEvent ev;
@@ -212,18 +213,24 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     static const char* titles[] = {"Note", "Warning", "Error", "Question"};
     XmString msg = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
                                       const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
-    Arg args[4];
+    static const unsigned char child[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+    // Return presses the box's default button, a question's Cancel.
+    int def = std::max(0, std::min(kitcore::DefaultButton(kind, buttons), 2));
+    Arg args[5];
     int n = 0;
     XtSetArg(args[n], XmNdialogType, types[kind & 3]); ++n;
     XtSetArg(args[n], XmNmessageString, msg); ++n;
     XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
     XtSetArg(args[n], XmNdefaultPosition, False); ++n;
+    XtSetArg(args[n], XmNdefaultButtonType, child[def]); ++n;
     Widget box = XmCreateMessageDialog(appShell_, const_cast<char*>("box"), args, n);
     XmStringFree(msg);
     XtVaSetValues(XtParent(box), XmNtitle, titles[kind & 3], XmNdeleteResponse, XmDO_NOTHING,
                   XmNtransientFor, OwnerShell(nullptr), nullptr);
     static const char* which[] = {XmNokLabelString, XmNcancelLabelString, XmNhelpLabelString};
-    static const unsigned char child[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+    // A focused push button is the one Return presses: the focus starts on
+    // the default.
+    XtVaSetValues(box, XmNinitialFocus, XmMessageBoxGetChild(box, child[def]), nullptr);
     BoxState state;
     for (size_t i = 0; i < 3; ++i) {
         if (i < buttons.size()) {
@@ -255,25 +262,27 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     XtVaSetValues(XtParent(box), XmNx, static_cast<Position>((sw - w) / 2),
                   XmNy, static_cast<Position>((sh - h) / 2), nullptr);
     int result = 0;
-    if (answer >= 0 || answer == kitdrv::kEscape) {
+    if (answer >= 0 || answer == kitdrv::kEscape || answer == kitdrv::kReturn) {
         std::function<void()> next = during;
         for (;;) {
             Settle();
             if (next)
                 next();
             Settle();
-            if (answer != kitdrv::kEscape) {
+            if (answer != kitdrv::kEscape && answer != kitdrv::kReturn) {
                 result = answer;
                 break;
             }
-            PressEscape(box);
+            bool escape = answer == kitdrv::kEscape;
+            PressKey(box, escape ? XK_Escape : XK_Return);
             if (state.done) {
                 result = state.answer;
                 break;
             }
-            // Escape pressed nothing: the box is still up for the next answer.
+            // The key pressed nothing: the box is still up for the next answer.
             if (!kitcore::NextAnswer(answer, next)) {
-                kitcore::Report("message box left open after Escape: " + text);
+                kitcore::Report(std::string("message box left open after ") + (escape ? "Escape: " : "Return: ") +
+                                text);
                 result = 0;
                 break;
             }

@@ -107,9 +107,9 @@ private:
     void SetLabel(Widget wdg, const std::string& text);
     void ShowList(Win* w);
     void EndBusy();
-    // The test driver's Escape in a message box: the key goes to the box's
-    // focus widget through the X server and Motif's own key bindings.
-    void PressEscape(Widget box);
+    // The test driver's Escape or Return in a message box: the key goes to
+    // the box's focus widget through the X server and Motif's own bindings.
+    void PressKey(Widget box, KeySym sym);
 
     XtAppContext app_ = nullptr;
     Display* dpy_ = nullptr;

@@ -210,10 +210,11 @@ TEST_F(ObjectsTest, MotifEventActionsNameTheirEventsAndGreyAnUnusableChooser) {
 }
 
 // Every question box the program shows, under a window manager: Escape
-// takes the question back. It sends nothing and changes nothing, in the
-// server's logs and actions or in the dialog (before, Escape pressed the
-// box's second button: Erase, or All of a revert).
-TEST_F(ObjectsTest, MotifEscapeInEveryQuestionBoxSendsAndChangesNothing) {
+// and Return take the question back. They send nothing and change nothing,
+// in the server's logs and actions or in the dialog (before, Escape pressed
+// the box's second button: Erase, or All of a revert; Return pressed the
+// first: This One of a revert).
+TEST_F(ObjectsTest, MotifEscapeOrReturnInEveryQuestionBoxSendsAndChangesNothing) {
     xtest::WindowManager wm;
     ASSERT_TRUE(wm.Ok()) << "mwm did not start";
     config.reset();
@@ -254,32 +255,35 @@ TEST_F(ObjectsTest, MotifEscapeInEveryQuestionBoxSendsAndChangesNothing) {
          {"This One", "All", "Cancel"},
          [&](WINDOW dlg) { return checks(dlg) + "/" + owner.core.Model().Events().Get(1, 10002); }},
     };
-    for (auto& c : cases) {
-        auto dialog = c.make();
-        size_t asked = 0, sentBefore = 0, setsBefore = 0;
-        RunDialog(*dialog, [&](WINDOW dlg) {
-            kitdrv::Flush();
-            std::string before = c.state(dlg);
-            sentBefore = sent.size();
-            setsBefore = owner.sets.size();
-            kitdrv::AnswerBox(kitdrv::kEscape);
-            kitdrv::Click(Ctl(dlg, c.button));
-            asked = kitdrv::Boxes().size();
-            EXPECT_EQ(c.state(dlg), before) << c.what;
-            EXPECT_EQ(sent.size(), sentBefore) << c.what << ": Escape sent a request";
-            EXPECT_EQ(owner.sets.size(), setsBefore) << c.what << ": Escape set a value";
-            kitdrv::Click(Ctl(dlg, 1));
-        });
-        ASSERT_EQ(asked, 1u) << c.what;
-        ASSERT_EQ(boxes.size(), 1u) << c.what;
-        EXPECT_EQ(boxes[0].buttons, c.buttons) << c.what;
-        EXPECT_EQ(c.buttons[static_cast<size_t>(boxes[0].answer)], "Cancel") << c.what;
-        // What OK sent afterwards carries no change either.
-        for (auto& g : Sent(txkind::Change))
-            EXPECT_TRUE(g.items.empty()) << c.what << ": " << g.items.size() << " items, first " << g.items[0].code;
-        EXPECT_EQ(owner.SetsOf(5313) + owner.SetsOf(4301), 0) << c.what;
-        sent.clear();
-        owner.sets.clear();
+    for (int key : {kitdrv::kEscape, kitdrv::kReturn}) {
+        for (auto& c : cases) {
+            std::string what = std::string(key == kitdrv::kReturn ? "Return in " : "Escape in ") + c.what;
+            auto dialog = c.make();
+            size_t asked = 0, sentBefore = 0, setsBefore = 0;
+            RunDialog(*dialog, [&](WINDOW dlg) {
+                kitdrv::Flush();
+                std::string before = c.state(dlg);
+                sentBefore = sent.size();
+                setsBefore = owner.sets.size();
+                kitdrv::AnswerBox(key);
+                kitdrv::Click(Ctl(dlg, c.button));
+                asked = kitdrv::Boxes().size();
+                EXPECT_EQ(c.state(dlg), before) << what;
+                EXPECT_EQ(sent.size(), sentBefore) << what << ": the key sent a request";
+                EXPECT_EQ(owner.sets.size(), setsBefore) << what << ": the key set a value";
+                kitdrv::Click(Ctl(dlg, 1));
+            });
+            ASSERT_EQ(asked, 1u) << what;
+            ASSERT_EQ(boxes.size(), 1u) << what;
+            EXPECT_EQ(boxes[0].buttons, c.buttons) << what;
+            EXPECT_EQ(c.buttons[static_cast<size_t>(boxes[0].answer)], "Cancel") << what;
+            // What OK sent afterwards carries no change either.
+            for (auto& g : Sent(txkind::Change))
+                EXPECT_TRUE(g.items.empty()) << what << ": " << g.items.size() << " items, first " << g.items[0].code;
+            EXPECT_EQ(owner.SetsOf(5313) + owner.SetsOf(4301), 0) << what;
+            sent.clear();
+            owner.sets.clear();
+        }
     }
     EXPECT_EQ(owner.core.Model().EventLog().Count(), 3);
     EXPECT_EQ(owner.core.Model().DataLog().Count(), 3);

@@ -956,42 +956,54 @@ TEST(KitContract, MessageBoxesTakeAFormatAndTheScriptedAnswer) {
 
 // Escape never presses a button that erases, reverts, sends or shuts down:
 // in a question only its Cancel, in a note its one button; a question
-// without a Cancel stays up (it then takes the next answer).
-TEST(KitContract, EscapeInAMessageBoxPressesOnlyWhatChangesNothing) {
+// without a Cancel stays up (it then takes the next answer). Return presses
+// the default button: a question's Cancel wherever it stands, else the first.
+TEST(KitContract, ReturnPressesTheDefaultAndEscapeTheCancelOfAMessageBox) {
     struct Case {
+        int key;                // kitdrv::kEscape or kitdrv::kReturn
         const char* btn1;
         const char* btn2;
         const char* btn3;
-        int then;               // the answer after an Escape that pressed nothing
+        int then;               // the answer after a key that pressed nothing
         ASK_RESPONSE expected;
     } cases[] = {
-        {"Cancel", "Erase", nullptr, -1, RESP_DEFAULT},
-        {"This One", "All", "Cancel", -1, RESP_3},
-        {"Erase", "Cancel", nullptr, -1, RESP_2},
-        {"Erase", nullptr, "Cancel", -1, RESP_3},
-        {"Shut Down", "Erase", nullptr, 1, RESP_2},
-        {"Shut Down", "Erase", "Revert", 2, RESP_3},
-        {"Shut Down", nullptr, nullptr, 0, RESP_DEFAULT},
+        {kitdrv::kEscape, "Cancel", "Erase", nullptr, -1, RESP_DEFAULT},
+        {kitdrv::kEscape, "This One", "All", "Cancel", -1, RESP_3},
+        {kitdrv::kEscape, "Erase", "Cancel", nullptr, -1, RESP_2},
+        {kitdrv::kEscape, "Erase", nullptr, "Cancel", -1, RESP_3},
+        {kitdrv::kEscape, "Shut Down", "Erase", nullptr, 1, RESP_2},
+        {kitdrv::kEscape, "Shut Down", "Erase", "Revert", 2, RESP_3},
+        {kitdrv::kEscape, "Shut Down", nullptr, nullptr, 0, RESP_DEFAULT},
+        {kitdrv::kEscape, "Shut Down", "Erase", nullptr, kitdrv::kReturn, RESP_DEFAULT},
+        {kitdrv::kReturn, "Cancel", "Erase", nullptr, -1, RESP_DEFAULT},
+        {kitdrv::kReturn, "This One", "All", "Cancel", -1, RESP_3},
+        {kitdrv::kReturn, "Erase", "Cancel", nullptr, -1, RESP_2},
+        {kitdrv::kReturn, "Erase", nullptr, "Cancel", -1, RESP_3},
+        {kitdrv::kReturn, "Shut Down", "Erase", nullptr, -1, RESP_DEFAULT},
+        {kitdrv::kReturn, "Yes", "No", "Later", -1, RESP_DEFAULT},
     };
     RunApp([&] {
         for (auto& c : cases) {
-            std::string name = std::string(c.btn1) + "/" + (c.btn2 ? c.btn2 : "-") + "/" + (c.btn3 ? c.btn3 : "-");
-            kitdrv::AnswerBox(kitdrv::kEscape);
-            if (c.then >= 0)
+            std::string name = std::string(c.key == kitdrv::kReturn ? "Return " : "Escape ") + c.btn1 + "/" +
+                               (c.btn2 ? c.btn2 : "-") + "/" + (c.btn3 ? c.btn3 : "-");
+            kitdrv::AnswerBox(c.key);
+            if (c.then != -1)
                 kitdrv::AnswerBox(c.then);
             // The answer after it belongs to the next box only.
             kitdrv::AnswerBox(1);
             EXPECT_EQ(xvt_dm_post_ask(c.btn1, c.btn2, c.btn3, "%s", name.c_str()), c.expected) << name;
             EXPECT_EQ(xvt_dm_post_ask("A", "B", nullptr, "%s", "next"), RESP_2) << name;
         }
-        kitdrv::AnswerBox(kitdrv::kEscape);
-        xvt_dm_post_note("%s", "Noted");
-        kitdrv::AnswerBox(kitdrv::kEscape);
-        xvt_dm_post_error("%s", "Failed");
+        for (int key : {kitdrv::kEscape, kitdrv::kReturn}) {
+            kitdrv::AnswerBox(key);
+            xvt_dm_post_note("%s", "Noted");
+            kitdrv::AnswerBox(key);
+            xvt_dm_post_error("%s", "Failed");
+        }
         auto& boxes = kitdrv::Boxes();
-        ASSERT_EQ(boxes.size(), 2 * (sizeof cases / sizeof cases[0]) + 2);
-        EXPECT_EQ(boxes[boxes.size() - 2].answer, 0);
-        EXPECT_EQ(boxes.back().answer, 0);
+        ASSERT_EQ(boxes.size(), 2 * (sizeof cases / sizeof cases[0]) + 4);
+        for (size_t i = boxes.size() - 4; i < boxes.size(); ++i)
+            EXPECT_EQ(boxes[i].answer, 0) << boxes[i].text;
         EXPECT_TRUE(kitdrv::Reports().empty());
     });
     // With nothing after it, a box that Escape left up is closed and reported.

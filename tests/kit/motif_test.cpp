@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <Xm/MessageB.h>
 #include <Xm/TextF.h>
 #include <sys/stat.h>
 
@@ -105,6 +106,52 @@ TEST(MotifDialogs, ReturnPressesTheDefaultButtonAndEscapeCancel) {
             EXPECT_EQ(dlg.Controls(1), 1);
             xvt_vobj_destroy(d);
         });
+    });
+}
+
+// A person presses Return in a question box as it appears, under a window
+// manager: the key presses the box's Cancel wherever it stands, else its
+// first button (before, Return pressed the first button, This One of a
+// revert).
+TEST(MotifBoxes, ReturnAsAQuestionAppearsPressesItsCancel) {
+    xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << "mwm did not start";
+    xtest::ScreenUser user;
+    ASSERT_TRUE(user.Ok()) << "no XTest";
+    struct Case {
+        const char* btn1;
+        const char* btn2;
+        const char* btn3;
+        int pressed;        // the button Return must press
+    } cases[] = {
+        {"This One", "All", "Cancel", 2},
+        {"Erase", "Cancel", nullptr, 1},
+        {"Cancel", "Erase", nullptr, 0},
+        {"Shut Down", "Erase", nullptr, 0},
+    };
+    static int pressed = -1;
+    auto record = [](Widget, XtPointer slot, XtPointer) {
+        pressed = static_cast<int>(reinterpret_cast<intptr_t>(slot));
+    };
+    RunApp([&] {
+        for (auto& c : cases) {
+            std::string name = std::string(c.btn1) + "/" + (c.btn2 ? c.btn2 : "-") + "/" + (c.btn3 ? c.btn3 : "-");
+            pressed = -1;
+            kitdrv::AnswerBox(0, [&] {
+                Widget box = XtNameToWidget(kitmotif::M().AppShell(), "box_popup.box");
+                ASSERT_TRUE(box) << name;
+                const char* which[] = {XmNokCallback, XmNcancelCallback, XmNhelpCallback};
+                for (intptr_t i = 0; i < 3; ++i)
+                    XtAddCallback(box, which[i], record, reinterpret_cast<XtPointer>(i));
+                Window shell = XtWindow(XtParent(box));
+                ASSERT_TRUE(xtest::WaitFor([&] { return user.Viewable(shell); })) << name;
+                user.FocusOn(shell);
+                user.Key(XK_Return);
+                EXPECT_TRUE(xtest::WaitFor([&] { return pressed >= 0; })) << name << ": Return pressed nothing";
+            });
+            xvt_dm_post_ask(c.btn1, c.btn2, c.btn3, "%s", name.c_str());
+            EXPECT_EQ(pressed, c.pressed) << name;
+        }
     });
 }
 
