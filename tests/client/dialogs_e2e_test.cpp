@@ -9,6 +9,7 @@
 #include "client/resources.h"
 #include "comm/link/clientcontroller.h"
 #include "kit/kitdriver.h"
+#include "tests/client/app_e2e.h"
 #include "tests/comm/link_fixture.h"
 
 #include <sys/stat.h>
@@ -25,19 +26,7 @@ using namespace linktest;
 
 namespace {
 
-FrontEnd* Fe() { return FrontEnd::Instance(); }
-WINDOW Main() { return Fe() ? MainWindowKit(Fe()->GetMainWindow()) : NULL_WIN; }
-WINDOW Ctl(WINDOW dlg, int id) { return xvt_win_get_ctl(dlg, id); }
-
-bool WaitFor(const std::function<bool()>& condition, long ms) {
-    for (long waited = 0; waited < ms; waited += 100) {
-        if (condition()) return true;
-        kitdrv::Advance(100);
-    }
-    return condition();
-}
-
-bool Connected() { return Fe() && Fe()->IsConnected() && Fe()->GetModelText() && *Fe()->GetModelText(); }
+using namespace appe2e;
 
 void Shot(WINDOW dlg, const std::string& name) {
     mkdir(CLIENT_SCREENSHOT_DIR, 0755);

@@ -11,6 +11,7 @@
 #include "foundation/globals.h"
 #include "foundation/procmgr.h"
 #include "kit/kitdriver.h"
+#include "tests/client/app_e2e.h"
 #include "tests/server/hostile_peer.h"
 
 #include <climits>
@@ -21,33 +22,11 @@
 
 namespace {
 
+using namespace appe2e;
+
 using namespace hostile;
 
-FrontEnd* Fe() { return FrontEnd::Instance(); }
-WINDOW Main() { return Fe() ? MainWindowKit(Fe()->GetMainWindow()) : NULL_WIN; }
-
-bool Connected() { return Fe() && Fe()->IsConnected() && Fe()->GetModelText() && *Fe()->GetModelText(); }
-
-void CollectTexts(WINDOW win, std::string& all) {
-    for (const std::string& t : kitdrv::ShownTexts(win)) all += t + "\n";
-    for (WINDOW child : kitdrv::Children(win)) CollectTexts(child, all);
-}
-
-std::string Shown() {
-    std::string all;
-    CollectTexts(Main(), all);
-    return all;
-}
-
 bool Shows(const std::string& text) { return Shown().find(text) != std::string::npos; }
-
-bool WaitFor(const std::function<bool()>& condition, long ms) {
-    for (long waited = 0; waited < ms; waited += 100) {
-        if (condition()) return true;
-        kitdrv::Advance(100);
-    }
-    return condition();
-}
 
 struct Who {
     uid_t uid = 0;

@@ -17,6 +17,7 @@
 #include "comm/transport/fifonames.h"
 #include "comm/transport/fifopair.h"
 #include "kit/kitdriver.h"
+#include "tests/client/app_e2e.h"
 #include "tests/comm/link_fixture.h"
 
 #include <functional>
@@ -31,30 +32,7 @@ using namespace linktest;
 
 namespace {
 
-FrontEnd* Fe() { return FrontEnd::Instance(); }
-WINDOW Main() { return Fe() ? MainWindowKit(Fe()->GetMainWindow()) : NULL_WIN; }
-
-// Lets the client run (real time) until the condition holds or ms passed.
-bool WaitFor(const std::function<bool()>& condition, long ms) {
-    for (long waited = 0; waited < ms; waited += 100) {
-        if (condition()) return true;
-        kitdrv::Advance(100);
-    }
-    return condition();
-}
-
-bool Connected() { return Fe() && Fe()->IsConnected() && Fe()->GetModelText() && *Fe()->GetModelText(); }
-
-void CollectTexts(WINDOW win, std::string& all) {
-    for (const std::string& t : kitdrv::ShownTexts(win)) all += t + "\n";
-    for (WINDOW child : kitdrv::Children(win)) CollectTexts(child, all);
-}
-
-std::string Shown() {
-    std::string all;
-    CollectTexts(Main(), all);
-    return all;
-}
+using namespace appe2e;
 
 // The main window's panes, when it has them, show the text.
 bool PanesShow(const std::string& text) {
