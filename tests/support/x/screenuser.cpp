@@ -14,27 +14,18 @@ namespace xtest {
 
 namespace {
 
-bool gRedirectRefused = false;
-int NoteRefusal(Display*, XErrorEvent* e) {
-    if (e->error_code == BadAccess)
-        gRedirectRefused = true;
-    return 0;
-}
-
-// A window manager holds the root's substructure redirection, which only
-// one client may select.
-bool Managed(Display* dpy) {
-    gRedirectRefused = false;
-    XErrorHandler old = XSetErrorHandler(NoteRefusal);
-    Window root = DefaultRootWindow(dpy);
-    XSelectInput(dpy, root, SubstructureRedirectMask);
-    XSync(dpy, False);
-    if (!gRedirectRefused) {
-        XSelectInput(dpy, root, NoEventMask);
-        XSync(dpy, False);
-    }
-    XSetErrorHandler(old);
-    return gRedirectRefused;
+// A window manager takes a mapped top-level window into a frame of its own.
+// Asking for the root's substructure redirection instead would hold it for a
+// moment, and a window manager starting in that moment finds it taken and
+// gives up.
+bool Framed(Display* dpy, Window probe) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, probe, &root, &parent, &children, &count))
+        return false;
+    if (children)
+        XFree(children);
+    return parent != root;
 }
 
 void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
@@ -50,17 +41,21 @@ WindowManager::WindowManager() {
         execlp("mwm", "mwm", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Waits for mwm to take the screen (or to end), at most 10 s.
+    Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(dpy, probe);
+    XSync(dpy, False);
+    // Waits for mwm to frame the probe (or to end), at most 10 s.
     for (int i = 0; pid_ > 0 && i < 500 && !running_; ++i) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             break;
         }
-        running_ = Managed(dpy);
+        running_ = Framed(dpy, probe);
         if (!running_)
             Pause();
     }
+    XDestroyWindow(dpy, probe);
     XCloseDisplay(dpy);
 }
 
