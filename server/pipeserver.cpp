@@ -281,7 +281,7 @@ void PipeServer::AddPollFds(std::vector<struct pollfd>* fds) {
     }
 }
 
-bool PipeServer::ReadInto(int fd, std::string* buffer) {
+bool PipeServer::ReadInto(int fd, std::string* buffer, size_t keep) {
     if (fd < 0) return false;
     char chunk[16384];
     bool got = false;
@@ -292,7 +292,10 @@ bool PipeServer::ReadInto(int fd, std::string* buffer) {
         got = true;
         buffer->append(chunk, static_cast<size_t>(n));
         // A writer that never ends its text gets no room beyond this.
-        if (buffer->size() > kReadSize && buffer->find('\0') == std::string::npos) buffer->clear();
+        // Its last bytes stay when asked: the start of a text whose end
+        // has yet to be read.
+        if (buffer->size() > kReadSize && buffer->find('\0') == std::string::npos)
+            buffer->erase(0, buffer->size() - std::min(keep, buffer->size()));
         if (buffer->size() > 4 * kReadSize) break; // the rest on the next turn
     }
     return got;
@@ -339,9 +342,21 @@ void PipeServer::TakeAnnouncements(std::string* buffer, bool alert) {
     // is passed over without a copy.
     EachText(buffer, [&](const char* text, size_t size) {
         if (size == 0) return;
-        long pid = size > prefix.size() && std::memcmp(text, prefix.data(), prefix.size()) == 0
-                       ? ClientPid(std::string(text, size), name)
-                       : -1;
+        // A client writes its path whole, with its NUL, in one write, so
+        // it is never split and ends the text; bytes someone else wrote
+        // without a NUL may stand before it. The path starts at the last
+        // place the prefix does (its pid is digits only), within the
+        // longest a path can be.
+        size_t start = std::string::npos;
+        for (size_t at = size > kMaxPathSize ? size - kMaxPathSize : 0; at + prefix.size() < size;
+             ++at)
+            if (std::memcmp(text + at, prefix.data(), prefix.size()) == 0) start = at;
+        if (start != std::string::npos && start > 0) {
+            ++refused;
+            text += start;
+            size -= start;
+        }
+        long pid = start != std::string::npos ? ClientPid(std::string(text, size), name) : -1;
         if (pid < 0) {
             // Only this server's own client pipes: anything else could make
             // the server open and write to a file of someone else's.
@@ -665,9 +680,9 @@ void PipeServer::Serve(const struct pollfd* entries) {
         return ready(fd) && (events[fd.Get()] & (POLLERR | POLLHUP | POLLNVAL)) != 0;
     };
 
-    if (ready(dataListen_) && ReadInto(dataListen_.Get(), &dataListenIn_))
+    if (ready(dataListen_) && ReadInto(dataListen_.Get(), &dataListenIn_, kMaxPathSize))
         TakeAnnouncements(&dataListenIn_, false);
-    if (ready(alertListen_) && ReadInto(alertListen_.Get(), &alertListenIn_))
+    if (ready(alertListen_) && ReadInto(alertListen_.Get(), &alertListenIn_, kMaxPathSize))
         TakeAnnouncements(&alertListenIn_, true);
     for (Peer& p : pending_) {
         if (ready(p.request)) ReadInto(p.request.Get(), &p.requestIn);

@@ -84,6 +84,8 @@ public:
 
     // Text kept from one pipe at most; more without a NUL is dropped.
     static constexpr size_t kReadSize = 8192;
+    // A client pipe path is shorter than this.
+    static constexpr size_t kMaxPathSize = 80;
     // A client pauses this long after it announces before it reads its
     // greeting, so it is greeted then; it answers at once, within
     // kAnswerMs for both answers.
@@ -179,7 +181,8 @@ private:
     int OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid);
     long ClientPid(const std::string& path, const char* name) const;
     // Reads what a pipe holds into its buffer; false when nothing came.
-    bool ReadInto(int fd, std::string* buffer);
+    // Past kReadSize without a NUL only the last keep bytes stay.
+    bool ReadInto(int fd, std::string* buffer, size_t keep = 0);
     // Hands each NUL-ended text at the front of the buffer to take (its
     // bytes and size), then takes them all off at once.
     template <typename Take>
