@@ -71,6 +71,25 @@ bool UserOf(const char* name, Who* who) {
     }
 }
 
+// The other attacker: until killed, writes a byte without a NUL into both
+// listen pipes every millisecond. Its count of writes goes to the file given.
+[[noreturn]] void StrayBytes(const std::string& tmp, const std::string& counts) {
+    int data = ::open((tmp + "/pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    int alert = ::open((tmp + "/pub_alisten").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    long writes = 0;
+    for (;;) {
+        for (int fd : {data, alert})
+            if (fd >= 0 && ::write(fd, "x", 1) == 1) ++writes;
+        if (writes % 200 == 0) {
+            int out = ::open(counts.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            std::string text = std::to_string(writes) + "\n";
+            if (out >= 0) (void)!::write(out, text.data(), text.size());
+            if (out >= 0) ::close(out);
+        }
+        usleep(1000);
+    }
+}
+
 } // namespace
 
 class PipeAttackE2E : public ::testing::Test {
@@ -104,15 +123,19 @@ protected:
             if (setgroups(0, nullptr) != 0 || setresgid(4242, 4242, 4242) != 0 ||
                 setresuid(4242, 4242, 4242) != 0)
                 _exit(120);
+            if (StrayBytesOnly()) StrayBytes(tmp, counts);
             Attack(tmp, counts);
         }
         ASSERT_GT(attacker_, 0);
+        // Its bytes are in the listen pipes before the window announces.
+        if (StrayBytesOnly()) usleep(300000);
         // The client runs as its own user; root is kept as the saved uid to
         // end the others afterwards.
         ASSERT_EQ(setgroups(0, nullptr), 0);
         ASSERT_EQ(setresgid(client_.gid, client_.gid, 0), 0);
         ASSERT_EQ(setresuid(client_.uid, client_.uid, 0), 0);
     }
+    virtual bool StrayBytesOnly() const { return false; }
     void TearDown() override {
         (void)!setresuid(0, 0, 0);
         (void)!setresgid(0, 0, 0);
@@ -165,6 +188,28 @@ TEST_F(PipeAttackE2E, TheWindowShowsTheUpsStateThroughAnotherUsersAttackOnItsPip
         std::string counts = dir.Read("attack.counts");
         std::printf("[ figures  ] attacker: opened and tries: %s", counts.c_str());
         EXPECT_EQ(counts.rfind("0 ", 0), 0u) << counts;
+        EXPECT_EQ(server_->LogLines("its pipes belong to uid " + std::to_string(client_.uid)), 1)
+            << server_->Log();
+    });
+    Run();
+}
+
+// Another user writes a byte without a NUL into both listen pipes every
+// millisecond before and while the window starts: it attaches all the same
+// and shows the UPS's state.
+class StrayByteE2E : public PipeAttackE2E {
+protected:
+    bool StrayBytesOnly() const override { return true; }
+};
+
+TEST_F(StrayByteE2E, TheWindowAttachesThroughAnotherUsersStrayBytesInTheListenPipes) {
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected\n" << Shown() << server_->Log();
+        ASSERT_TRUE(WaitFor([] { return Shows("230.0") && Shows("On Line"); }, 10000)) << Shown();
+        EXPECT_FALSE(Shows("No Server")) << Shown();
+        std::string counts = dir.Read("attack.counts");
+        std::printf("[ figures  ] stray bytes written into the listen pipes: %s", counts.c_str());
+        EXPECT_GT(std::atol(counts.c_str()), 0) << counts;
         EXPECT_EQ(server_->LogLines("its pipes belong to uid " + std::to_string(client_.uid)), 1)
             << server_->Log();
     });

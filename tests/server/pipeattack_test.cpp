@@ -612,6 +612,66 @@ TEST_F(PipeAttackTest, AnotherUsersAttachAndLeaveChurnLosesNoHonestAnnouncement)
     EXPECT_LE(server_->LogLines("(uid 4242)"), 1) << server_->Log();
 }
 
+// Another user writes bytes without a NUL into both listen pipes, as often
+// as every 1 ms or as seldom as every 5 s: one byte, the start of a client
+// pipe path, and now and then a text longer than the server keeps. Each
+// honest announcement written after them is still found: every attach
+// succeeds, and the junk leaves a bounded trace in the log.
+class StrayBytesTest : public PipeAttackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StrayBytesTest, AnHonestAnnouncementIsFoundAfterAnotherUsersStrayBytesInTheListenPipes) {
+    const int every = GetParam();
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp, every](Lines& lines) {
+        int data = OpenPipe(tmp + "/pub_dlisten", O_WRONLY), alert = OpenPipe(tmp + "/pub_alisten", O_WRONLY);
+        if (data < 0 || alert < 0) return 3;
+        const std::string longJunk(PipeServer::kReadSize + 1000, 'y');
+        long writes = 0;
+        bool told = false;
+        do {
+            for (int fd : {data, alert}) {
+                std::string junk = "x";
+                if (writes % 3 == 1) junk = tmp + (fd == data ? "/d_client.7" : "/a_client.7");
+                if (writes % 100 == 2) junk = longJunk;
+                if (::write(fd, junk.data(), junk.size()) > 0) ++writes;
+            }
+            if (!told) lines.Send("writing");
+            told = true;
+        } while (lines.Read(every).empty() && lines.Fd() >= 0);
+        lines.Send("wrote " + std::to_string(writes));
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(5000), "writing");
+    // Six attaches take longer than 5 s: the seldom writer's second burst
+    // meets one of them too.
+    int failed = 0;
+    long slowest = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto honest = Honest();
+        long ms = Attach(*honest);
+        if (ms < 0) {
+            ++failed;
+            continue;
+        }
+        slowest = std::max(slowest, ms);
+        ExpectOwnAnswer(*honest);
+    }
+    attacker->Talk().Send("stop");
+    std::string wrote = attacker->Talk().Read(5000);
+    std::printf("[ figures  ] stray bytes every %d ms (%s): %d of 6 honest attaches failed, slowest "
+                "%ld ms\n",
+                every, wrote.c_str(), failed, slowest);
+    EXPECT_EQ(failed, 0) << server_->Log();
+    EXPECT_EQ(wrote.rfind("wrote ", 0), 0u) << wrote;
+    EXPECT_LE(server_->LogLines("refused client pipe paths"), 1) << server_->Log();
+    EXPECT_LT(server_->Log().size(), 4096u) << server_->Log().substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, StrayBytesTest, ::testing::Values(1, 100, 5000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
+
 // Files planted where the server once made its next request pipe, and
 // beside its pipes, block no handshake.
 TEST_F(PipeAttackTest, FilesPlantedInThePipeDirectoryBlockNoHandshake) {
