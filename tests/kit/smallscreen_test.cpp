@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <Xm/Xm.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -108,9 +107,26 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
     };
     for (auto& c : cases) {
         RunApp([&] {
+            std::string label;
             kitdrv::AnswerBox(0, [&] {
                 Widget box = XtNameToWidget(kitmotif::M().AppShell(), "box_popup.box");
                 ASSERT_TRUE(box) << c.text;
+                // The message as the box holds it, its line breaks as "\n".
+                XmString message = nullptr;
+                XtVaGetValues(box, XmNmessageString, &message, nullptr);
+                XmString separator = XmStringSeparatorCreate();
+                Arg args[3];
+                XtSetArg(args[0], XmNincludeStatus, XmINSERT);
+                XtSetArg(args[1], XmNpattern, const_cast<char*>("\n"));
+                XtSetArg(args[2], XmNsubstitute, separator);
+                XmParseMapping breaks = XmParseMappingCreate(args, 3);
+                char* lines = static_cast<char*>(
+                    XmStringUnparse(message, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, &breaks, 1, XmOUTPUT_ALL));
+                label = lines ? lines : "";
+                XtFree(lines);
+                XmParseMappingFree(breaks);
+                XmStringFree(separator);
+                XmStringFree(message);
                 Window shell = XtWindow(XtParent(box));
                 ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
                     << c.text;
@@ -130,15 +146,14 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
                 int ox = 0, oy = 0;
                 unsigned sw = 0, sh = 0;
                 ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
-                Dimension bw = 0, bh = 0;
-                XtVaGetValues(box, XmNwidth, &bw, XmNheight, &bh, nullptr);
-                std::printf("box %ux%u, frame %ux%u at %d,%d: %.40s\n", bw, bh, w, h, x, y, c.text.c_str());
-                EXPECT_GE(sw, bw) << c.text << ": the box cut";
-                EXPECT_GE(sh, bh) << c.text << ": the box cut";
+                XtWidgetGeometry wanted{};
+                XtQueryGeometry(box, nullptr, &wanted);
+                EXPECT_GE(sw, wanted.width) << c.text << ": the box cut";
+                EXPECT_GE(sh, wanted.height) << c.text << ": the box cut";
                 EXPECT_GE(sx, 0) << c.text;
                 EXPECT_GE(sy, 0) << c.text;
-                EXPECT_LE(sx + bw, 800) << c.text << ": off the screen's right";
-                EXPECT_LE(sy + bh, 600) << c.text << ": off the screen's bottom";
+                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width << " wide";
+                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height << " high";
             });
             const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
             const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;
@@ -150,6 +165,7 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
             }
             ASSERT_EQ(kitdrv::Boxes().size(), 1u);
             EXPECT_EQ(kitdrv::Boxes()[0].text, c.text);
+            EXPECT_EQ(label, kitdrv::Boxes()[0].shown);
         });
     }
 }
