@@ -1,6 +1,6 @@
-// Every dialog of the resource table on an 800x600 screen under a window
-// manager: the dialog with its frame lies wholly on the screen, so no
-// column, scroll bar or button falls off it.
+// Every dialog of the resource table, and every long message box, on an
+// 800x600 screen under a window manager: the window with its frame lies
+// wholly on the screen, so no column, scroll bar, button or text falls off it.
 // gtest first: the X headers define macros that clash with its names.
 #include "kittestapp.h"
 
@@ -71,8 +71,10 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
     Display* dpy = user.Dpy();
     ASSERT_EQ(DisplayWidth(dpy, DefaultScreen(dpy)), 800) << "this test wants an 800x600 screen";
     ASSERT_EQ(DisplayHeight(dpy, DefaultScreen(dpy)), 600);
-    const std::string browser = "/opt/" + std::string(240, 'b') + "/firefox";   // the 255 bytes it can hold
-    const std::string port = "/dev/" + std::string(75, 'p');                     // the 80 bytes it can hold
+    // A browser path near the 255 bytes its setting holds, a port name of
+    // the 80 its field takes: words no line can hold.
+    const std::string browser = "/opt/" + std::string(240, 'b') + "/firefox";
+    const std::string port = "/dev/" + std::string(75, 'p');
     std::string longest;
     while (longest.size() + 9 <= 999)
         longest += "Overlong ";
@@ -100,7 +102,8 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
          "All DIP\nSwitches in the \"1\" Position."},
         {kitdrv::Ask, {"Cancel", "Erase"},
          "This will erase the entire event log.  You will not be able to recover it."},
-        {kitdrv::Ask, {"This One", "All", "Cancel"}, "Do you want to revert the actions for\nTHIS EVENT or ALL EVENTS?"},
+        {kitdrv::Ask, {"This One", "All", "Cancel"},
+         "Do you want to revert the actions for\nTHIS EVENT or ALL EVENTS?"},
         {kitdrv::Note, {"OK"}, "Unable to find web browser " + browser + "."},
         // Text enough for many lines.
         {kitdrv::Error, {"OK"}, longest},
@@ -152,8 +155,8 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
                 EXPECT_GE(sh, wanted.height) << c.text << ": the box cut";
                 EXPECT_GE(sx, 0) << c.text;
                 EXPECT_GE(sy, 0) << c.text;
-                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width << " wide";
-                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height << " high";
+                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width;
+                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height;
             });
             const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
             const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;
