@@ -86,9 +86,10 @@ int PostBox(kitdrv::BoxKind kind, std::vector<std::string> buttons, const char* 
         answer = std::max(0, std::min(answer, last));
     if (!d.testMode)
         answer = -1;
-    int chosen = TheBackend().MessageBox(kind, text, buttons, answer, during);
+    std::string shown;
+    int chosen = TheBackend().MessageBox(kind, text, buttons, answer, during, shown);
     chosen = std::max(0, std::min(chosen, last));
-    d.boxes.push_back(kitdrv::Box{kind, text, buttons, chosen});
+    d.boxes.push_back(kitdrv::Box{kind, text, buttons, chosen, shown});
     return chosen;
 }
 

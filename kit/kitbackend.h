@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kit/kitwin.h"
+#include "kit/kitwrap.h"
 
 #include <functional>
 #include <string>
@@ -67,10 +68,12 @@ public:
     // Shows a modal message box and returns the chosen button (0 first). In
     // test mode answer is given (a button, or kitdrv::kEscape / kReturn:
     // that key is pressed after during) and during runs while the box is up;
-    // answer -1 waits for a person.
+    // answer -1 waits for a person. The box shows text broken by WrapText
+    // into lines of at most kBoxTextWidth in its own font, and puts what it
+    // shows into shown.
     virtual int MessageBox(int kind, const std::string& text,
                            const std::vector<std::string>& buttons, int answer,
-                           const std::function<void()>& during) = 0;
+                           const std::function<void()>& during, std::string& shown) = 0;
 
     // Real mode: waits for and handles one event.
     virtual void WaitEvent() = 0;

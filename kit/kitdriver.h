@@ -90,6 +90,8 @@ struct Box {
     std::string text;
     std::vector<std::string> buttons;
     int answer;
+    // The text as the box shows it: broken into lines that fit the screen.
+    std::string shown;
 };
 const std::vector<Box>& Boxes();
 int Beeps();

@@ -138,7 +138,10 @@ public:
     void BusyCursor() override {}
 
     int MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons, int answer,
-                   const std::function<void()>& during) override {
+                   const std::function<void()>& during, std::string& shown) override {
+        shown = kitcore::WrapText(text, kitcore::kBoxTextWidth, [this](const std::string& line) {
+            return TextWidth(nullptr, line);
+        });
         std::function<void()> next = during;
         for (;;) {
             if (next)

@@ -207,23 +207,33 @@ void MotifBackend::PressKey(Widget box, KeySym sym) {
 }
 
 int MotifBackend::MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons,
-                             int answer, const std::function<void()>& during) {
+                             int answer, const std::function<void()>& during, std::string& shown) {
     static const unsigned char types[] = {XmDIALOG_INFORMATION, XmDIALOG_WARNING, XmDIALOG_ERROR,
                                           XmDIALOG_QUESTION};
     static const char* titles[] = {"Note", "Warning", "Error", "Question"};
-    XmString msg = XmStringCreateLtoR(const_cast<char*>(text.c_str()),
-                                      const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
     static const unsigned char child[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
     // Return presses the box's default button, a question's Cancel.
     int def = std::max(0, std::min(kitcore::DefaultButton(kind, buttons), 2));
-    Arg args[5];
+    Arg args[4];
     int n = 0;
     XtSetArg(args[n], XmNdialogType, types[kind & 3]); ++n;
-    XtSetArg(args[n], XmNmessageString, msg); ++n;
     XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); ++n;
     XtSetArg(args[n], XmNdefaultPosition, False); ++n;
     XtSetArg(args[n], XmNdefaultButtonType, child[def]); ++n;
     Widget box = XmCreateMessageDialog(appShell_, const_cast<char*>("box"), args, n);
+    // The text's lines are measured in the font its label shows them in.
+    XmRenderTable font = nullptr;
+    XtVaGetValues(XmMessageBoxGetChild(box, XmDIALOG_MESSAGE_LABEL), XmNrenderTable, &font, nullptr);
+    shown = kitcore::WrapText(text, kitcore::kBoxTextWidth, [this, font](const std::string& line) {
+        if (!font)
+            return TextWidth(nullptr, line);
+        XmString s = XmStringCreateLtoR(const_cast<char*>(line.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+        int width = XmStringWidth(font, s);
+        XmStringFree(s);
+        return width;
+    });
+    XmString msg = XmStringCreateLtoR(const_cast<char*>(shown.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG));
+    XtVaSetValues(box, XmNmessageString, msg, nullptr);
     XmStringFree(msg);
     XtVaSetValues(XtParent(box), XmNtitle, titles[kind & 3], XmNdeleteResponse, XmDO_NOTHING,
                   XmNtransientFor, OwnerShell(nullptr), nullptr);
@@ -259,8 +269,9 @@ int MotifBackend::MessageBox(int kind, const std::string& text, const std::vecto
     XtVaGetValues(box, XmNwidth, &w, XmNheight, &h, nullptr);
     int sw = 0, sh = 0;
     ScreenSize(sw, sh);
-    XtVaSetValues(XtParent(box), XmNx, static_cast<Position>((sw - w) / 2),
-                  XmNy, static_cast<Position>((sh - h) / 2), nullptr);
+    // Centred, and never starting off the screen's top or left.
+    XtVaSetValues(XtParent(box), XmNx, static_cast<Position>(std::max(0, (sw - w) / 2)),
+                  XmNy, static_cast<Position>(std::max(0, (sh - h) / 2)), nullptr);
     int result = 0;
     if (answer >= 0 || answer == kitdrv::kEscape || answer == kitdrv::kReturn) {
         std::function<void()> next = during;

@@ -67,7 +67,7 @@ public:
     void Beep() override;
     void BusyCursor() override;
     int MessageBox(int kind, const std::string& text, const std::vector<std::string>& buttons,
-                   int answer, const std::function<void()>& during) override;
+                   int answer, const std::function<void()>& during, std::string& shown) override;
 
     void WaitEvent() override;
     void Settle() override;

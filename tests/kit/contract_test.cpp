@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 using namespace kittest;
@@ -951,6 +953,46 @@ TEST(KitContract, MessageBoxesTakeAFormatAndTheScriptedAnswer) {
         EXPECT_EQ(boxes[4].answer, 0);
         EXPECT_EQ(boxes[5].kind, kitdrv::Note);
         EXPECT_EQ(boxes[5].text, "Password must be less than 64 chars.");
+    });
+}
+
+// A long message shows in lines that the screen holds, broken at spaces, with
+// its own line breaks kept; the record keeps the text the program gave.
+TEST(KitContract, LongMessagesShowInLinesAndKeepTheirText) {
+    RunApp([] {
+        const std::string wait = "Too many wrong passwords were tried. The server takes no password from this "
+                                 "computer for 30 seconds: please wait, then try again.";
+        const std::string ports = "Port [/dev/ttyS0] Is Not Configured Properly\nRefer To Pelorin PLUS Manual "
+                                  "For Proper Settings, Or Ask The One Who Installed It";
+        xvt_dm_post_note("Too many wrong passwords were tried. The server takes no password from this "
+                         "computer for %ld %s: please wait, then try again.",
+                         30L, "seconds");
+        xvt_dm_post_error("Port [%s] Is Not Configured Properly\nRefer To Pelorin PLUS Manual For Proper "
+                          "Settings, Or Ask The One Who Installed It",
+                          "/dev/ttyS0");
+        xvt_dm_post_note("You entered an invalid password. Please try again.");
+        auto& boxes = kitdrv::Boxes();
+        ASSERT_EQ(boxes.size(), 3u);
+        EXPECT_EQ(boxes[0].text, wait);
+        EXPECT_EQ(boxes[1].text, ports);
+        for (int i = 0; i < 2; ++i) {
+            const std::string& shown = boxes[i].shown;
+            // Each break stands where a space stood.
+            ASSERT_EQ(shown.size(), boxes[i].text.size()) << shown;
+            for (size_t at = 0; at < shown.size(); ++at)
+                EXPECT_TRUE(shown[at] == boxes[i].text[at] || (shown[at] == '\n' && boxes[i].text[at] == ' '))
+                    << shown;
+            EXPECT_GT(std::count(shown.begin(), shown.end(), '\n'),
+                      std::count(boxes[i].text.begin(), boxes[i].text.end(), '\n'))
+                << shown;
+            // No line comes near the width of an 800-pixel screen.
+            std::istringstream lines(shown);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LE(line.size(), 70u) << shown;
+        }
+        EXPECT_EQ(boxes[1].shown.substr(0, 45), "Port [/dev/ttyS0] Is Not Configured Properly\n");
+        // A short one shows as it is.
+        EXPECT_EQ(boxes[2].shown, boxes[2].text);
     });
 }
 

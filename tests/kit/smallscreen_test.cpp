@@ -1,6 +1,6 @@
-// Every dialog of the resource table on an 800x600 screen under a window
-// manager: the dialog with its frame lies wholly on the screen, so no
-// column, scroll bar or button falls off it.
+// Every dialog of the resource table, and every long message box, on an
+// 800x600 screen under a window manager: the window with its frame lies
+// wholly on the screen, so no column, scroll bar, button or text falls off it.
 // gtest first: the X headers define macros that clash with its names.
 #include "kittestapp.h"
 
@@ -8,6 +8,10 @@
 #include "tests/support/x/screenuser.h"
 
 #include <X11/Xlib.h>
+#include <Xm/Xm.h>
+
+#include <string>
+#include <vector>
 
 using namespace kittest;
 
@@ -52,6 +56,119 @@ TEST(SmallScreen, EveryDialogWithItsFrameFitsAnSvgaScreen) {
                 EXPECT_LE(sy + res.height, 600) << res.title << ": off the screen's bottom";
                 xvt_vobj_destroy(dlg);
             });
+        });
+    }
+}
+
+// Every long message box of the client (with the longest values it can
+// hold) and text no window could show in one line: the box with its frame
+// lies wholly on the 800x600 screen and shows all of its text.
+TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
+    xtest::WindowManager wm;
+    ASSERT_TRUE(wm.Ok()) << "mwm did not start";
+    xtest::ScreenUser user;
+    ASSERT_TRUE(user.Ok()) << "no XTest";
+    Display* dpy = user.Dpy();
+    ASSERT_EQ(DisplayWidth(dpy, DefaultScreen(dpy)), 800) << "this test wants an 800x600 screen";
+    ASSERT_EQ(DisplayHeight(dpy, DefaultScreen(dpy)), 600);
+    // A browser path near the 255 bytes its setting holds, a port name of
+    // the 80 its field takes: words no line can hold.
+    const std::string browser = "/opt/" + std::string(240, 'b') + "/firefox";
+    const std::string port = "/dev/" + std::string(75, 'p');
+    std::string longest;
+    while (longest.size() + 9 <= 999)
+        longest += "Overlong ";
+    struct Case {
+        kitdrv::BoxKind kind;
+        std::vector<const char*> buttons;
+        std::string text;
+    } cases[] = {
+        // The login wait and the refused password.
+        {kitdrv::Note, {"OK"},
+         "Too many wrong passwords were tried. The server takes no password from this computer for 86400 "
+         "seconds: please wait, then try again."},
+        {kitdrv::Note, {"OK"}, "You entered an invalid password. Please try again."},
+        {kitdrv::Error, {"OK"},
+         "You Must Log Into The Network To Access Pelorin Plus Servers. Accessing Local Server For Now."},
+        {kitdrv::Warning, {"OK"},
+         "These changes will not take effect until you restart the ups daemon and the xpelorin client."},
+        {kitdrv::Error, {"OK"},
+         "Port [" + port + "] Is Not Configured Properly\nRefer To Pelorin PLUS Manual For Proper Settings"},
+        {kitdrv::Error, {"OK"}, "The request is too long to send to the server in one message.\nNothing was sent."},
+        {kitdrv::Error, {"OK"},
+         "The server did not answer.\nThe list shown empty was not loaded; OK sends nothing."},
+        {kitdrv::Note, {"OK"},
+         "Warning: UPS DIP Switches Not Set To Allow\nProgramming. Before Programming the UPS, You Must Place "
+         "All DIP\nSwitches in the \"1\" Position."},
+        {kitdrv::Ask, {"Cancel", "Erase"},
+         "This will erase the entire event log.  You will not be able to recover it."},
+        {kitdrv::Ask, {"This One", "All", "Cancel"},
+         "Do you want to revert the actions for\nTHIS EVENT or ALL EVENTS?"},
+        {kitdrv::Note, {"OK"}, "Unable to find web browser " + browser + "."},
+        // Text enough for many lines.
+        {kitdrv::Error, {"OK"}, longest},
+    };
+    for (auto& c : cases) {
+        RunApp([&] {
+            std::string label;
+            kitdrv::AnswerBox(0, [&] {
+                Widget box = XtNameToWidget(kitmotif::M().AppShell(), "box_popup.box");
+                ASSERT_TRUE(box) << c.text;
+                // The message as the box holds it, its line breaks as "\n".
+                XmString message = nullptr;
+                XtVaGetValues(box, XmNmessageString, &message, nullptr);
+                XmString separator = XmStringSeparatorCreate();
+                Arg args[3];
+                XtSetArg(args[0], XmNincludeStatus, XmINSERT);
+                XtSetArg(args[1], XmNpattern, const_cast<char*>("\n"));
+                XtSetArg(args[2], XmNsubstitute, separator);
+                XmParseMapping breaks = XmParseMappingCreate(args, 3);
+                char* lines = static_cast<char*>(
+                    XmStringUnparse(message, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, &breaks, 1, XmOUTPUT_ALL));
+                label = lines ? lines : "";
+                XtFree(lines);
+                XmParseMappingFree(breaks);
+                XmStringFree(separator);
+                XmStringFree(message);
+                Window shell = XtWindow(XtParent(box));
+                ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
+                    << c.text;
+                Window frame = user.TopOf(shell), root = 0;
+                int x = 0, y = 0;
+                unsigned w = 0, h = 0, border = 0, depth = 0;
+                ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth));
+                EXPECT_GE(x, 0) << c.text;
+                EXPECT_GE(y, 0) << c.text;
+                EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << c.text << ": " << w << " wide";
+                EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << c.text << ": " << h << " high";
+                // Its whole text shows: the box lies on the screen, and the
+                // window manager did not squeeze it.
+                int sx = 0, sy = 0;
+                Window child = 0;
+                XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
+                int ox = 0, oy = 0;
+                unsigned sw = 0, sh = 0;
+                ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
+                XtWidgetGeometry wanted{};
+                XtQueryGeometry(box, nullptr, &wanted);
+                EXPECT_GE(sw, wanted.width) << c.text << ": the box cut";
+                EXPECT_GE(sh, wanted.height) << c.text << ": the box cut";
+                EXPECT_GE(sx, 0) << c.text;
+                EXPECT_GE(sy, 0) << c.text;
+                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width;
+                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height;
+            });
+            const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
+            const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;
+            switch (c.kind) {
+            case kitdrv::Note: xvt_dm_post_note("%s", c.text.c_str()); break;
+            case kitdrv::Warning: xvt_dm_post_warning("%s", c.text.c_str()); break;
+            case kitdrv::Error: xvt_dm_post_error("%s", c.text.c_str()); break;
+            case kitdrv::Ask: xvt_dm_post_ask(c.buttons[0], b2, b3, "%s", c.text.c_str()); break;
+            }
+            ASSERT_EQ(kitdrv::Boxes().size(), 1u);
+            EXPECT_EQ(kitdrv::Boxes()[0].text, c.text);
+            EXPECT_EQ(label, kitdrv::Boxes()[0].shown);
         });
     }
 }
