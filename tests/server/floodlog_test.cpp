@@ -3,6 +3,7 @@
 // sent junk datagrams and wrong logins from thousands of loopback addresses.
 #include "foundation/errlogger.h"
 #include "foundation/ratedlog.h"
+#include "server/discoveryserver.h"
 #include "server/loginthrottle.h"
 #include "tests/server/hostile_peer.h"
 #include "tests/support/fake_clock.h"
@@ -73,6 +74,40 @@ TEST(FailedLoginLogTest, EachHostsFailuresAreToldAndManyHostsOnlyAFewAndACount) 
         }
         EXPECT_EQ(LoggedCount(dir.Read("pelorin.err"), "failed login from"), c.hosts * c.failures + 1);
     }
+}
+
+// Every query would tell again that the server's answer does not fit.
+TEST(DiscoveryLogTest, AnAnswerThatDoesNotFitIsToldOnceForAFloodOfQueries) {
+    TempProductDir dir;
+    ErrorLogger logger;
+    logger.Set(ErrorLogger::kLogFile, dir.File("pelorin.err").c_str());
+    DiscoveryServer server([](DiscoveryServer::Facts* f) {
+        f->host = "upshost";
+        f->model = std::string(300, 'm');
+    });
+    ASSERT_EQ(server.GetStatus(), 0);
+    GcipProtocol gcip;
+    TransactionGroup group(txkind::Change);
+    group.AddItem(new TransactionItem(txkind::Change, 2010, ""));
+    std::string query;
+    ASSERT_EQ(gcip.Encode(&group, query), 0);
+    struct sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kDiscoveryPort);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    for (int n = 0; n < 100; ++n) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        struct sockaddr_in from {};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, Address(n).c_str(), &from.sin_addr);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+        ::sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        ::close(fd);
+        if (n % 20 == 19) server.ServeReady();
+    }
+    server.ServeReady();
+    EXPECT_EQ(LinesWith(dir.Read("pelorin.err"), "discovery answer does not fit").size(), 1u)
+        << dir.Read("pelorin.err");
 }
 
 // As it was found: a junk discovery datagram and a wrong login from each of
