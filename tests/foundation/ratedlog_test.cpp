@@ -130,6 +130,23 @@ TEST_F(RatedLogTest, SendersKeepTheirOwnCountsAndKindsTheirOwnBound) {
     EXPECT_EQ(Accounted("stray"), 9);
 }
 
+// Senders come and go over many periods: once their table is full the ones
+// whose period is over are let go, and what they held is told then.
+TEST_F(RatedLogTest, QuietSendersAreLetGoWithTheirCountsWhenTheirTableIsFull) {
+    const int periods = static_cast<int>(RatedLog::kMaxKeys) / RatedLog::kLinesPerKind + 8;
+    {
+        RatedLog log;
+        int sender = 0;
+        for (int p = 0; p < periods; ++p) {
+            for (int s = 0; s < RatedLog::kLinesPerKind; ++s, ++sender)
+                log.Note("junk", S(sender), "junk from " + S(sender), 3);
+            fake.clock.AdvanceMs(RatedLog::kPeriodMs);
+        }
+        EXPECT_FALSE(Lines("(1 more like it since the last)").empty()) << dir.Read("pelorin.err");
+    }
+    EXPECT_EQ(Accounted("junk"), 3L * periods * RatedLog::kLinesPerKind);
+}
+
 // The count is never cut off a long line.
 TEST_F(RatedLogTest, ACountIsNeverCutOffALongLine) {
     const std::string longLine = "junk " + std::string(600, 'x');
