@@ -128,6 +128,17 @@ TEST_F(RatedLogTest, SendersKeepTheirOwnCountsAndKindsTheirOwnBound) {
         << dir.Read("pelorin.err");
     EXPECT_EQ(Accounted("junk"), 500 + 7 + 92 + 100 + 1);
     EXPECT_EQ(Accounted("stray"), 9);
+    // A sender whose period is over comes back when the kind is full: what
+    // it held goes into the kind's count.
+    for (int i = 0; i < 10; ++i) log.Note("junk", S(0), "junk from " + S(0));
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs);
+    for (int s = 200; s < 208; ++s) log.Note("junk", S(s), "junk from " + S(s));
+    log.Note("junk", S(0), "junk from " + S(0));
+    fake.clock.AdvanceMs(RatedLog::kPeriodMs);
+    log.Note("other", "x", "something else");
+    EXPECT_EQ(Lines("junk from 10.0.0.0 (held back from 1 sender: 10 more like it since the last)").size(), 1u)
+        << dir.Read("pelorin.err");
+    EXPECT_EQ(Accounted("junk"), 700 + 10 + 8 + 1);
 }
 
 // Senders come and go over many periods: once their table is full the ones
