@@ -158,11 +158,14 @@ TEST(FloodLogTest, AnEarlierLineStaysThroughTwoBurstsFromTwoThousandAddressesAMi
     long long firstAt = NowMs(), took[2] = {0, 0};
     size_t added[2];
     added[0] = burst(&took[0]);
+    // The program reads the real clock: the minute is waited for.
     while (NowMs() - firstAt < RatedLog::kPeriodMs + 1000) ::usleep(200000);
     added[1] = burst(&took[1]);
+    // Signed: a log that rolled shows as shrunk.
     std::printf("[ figures  ] %d junk datagrams and %d wrong logins from as many addresses: "
-                "%zu bytes added in %lld ms, a minute later %zu bytes in %lld ms\n",
-                kAddresses, kAddresses, added[0], took[0], added[1], took[1]);
+                "%lld bytes added in %lld ms, a minute later %lld bytes in %lld ms\n",
+                kAddresses, kAddresses, static_cast<long long>(added[0]), took[0],
+                static_cast<long long>(added[1]), took[1]);
     EXPECT_LE(added[0], 4096u) << server.Log();
     EXPECT_LE(added[1], 4096u) << server.Log();
     EXPECT_NE(server.Log().find(earlier + "\n"), std::string::npos) << server.Log();
