@@ -89,7 +89,8 @@ std::string DiscoveryServer::AnswerTo(const char* datagram, const std::string& s
     Facts facts;
     if (facts_) facts_(&facts);
     std::string answer = BuildAnswer(facts);
-    if (answer.empty()) LogErrorText("Server: discovery answer does not fit", __FILE__, __LINE__, 0);
+    // Every query would say it again.
+    if (answer.empty()) log_.Note("no answer", "Server: discovery answer does not fit");
     return answer;
 }
 

@@ -51,8 +51,8 @@ private:
 
     FactSource facts_;
     std::unique_ptr<UdpSocket> socket_;
-    // Anyone may send datagrams: what cannot be decoded is logged at a
-    // bounded rate for each sender.
+    // Anyone may send datagrams, from any address: what they cause is logged
+    // at a bounded rate for each sender and for each kind.
     RatedLog log_;
     std::string sender_; // of the datagram being decoded
 };

@@ -1,7 +1,6 @@
 #include "server/loginthrottle.h"
 
 #include "foundation/clock.h"
-#include "foundation/errlogger.h"
 
 LoginThrottle::LoginThrottle(long firstDelayMs, long longestDelayMs)
     : firstMs_(firstDelayMs), longestMs_(longestDelayMs) {}
@@ -25,8 +24,9 @@ void LoginThrottle::Failed(const std::string& host) {
     if (delay > longestMs_) delay = longestMs_;
     e.until = now + delay;
     e.last = now;
-    std::string line = "Server: failed login from " + host;
-    LogErrorText(line.c_str(), __FILE__, __LINE__, 0);
+    // Each host is rated by its own delay; the log bounds the many hosts
+    // one peer may speak from.
+    log_.NoteEach("failed login", host, "Server: failed login from " + host);
 }
 
 void LoginThrottle::Succeeded(const std::string& host) {

@@ -1,9 +1,14 @@
 // Failed logins per host: after each failure the host must wait a delay
 // that doubles from the first delay up to the longest before its next proof
 // is checked (one sent earlier is refused unchecked, with the wait named),
-// so guessing passwords costs time while other hosts are served as usual. Each failure is logged once with the host (the log line carries
-// the time); the proof itself never is. Times come from the clock seam.
+// so guessing passwords costs time while other hosts are served as usual.
+// Each failure is logged with the host (the log line carries the time)
+// until a few failures have been told in a period; past them, failures are
+// counted and told in one line with how many hosts they came from. The proof itself is never logged. Times come
+// from the clock seam.
 #pragma once
+
+#include "foundation/ratedlog.h"
 
 #include <map>
 #include <string>
@@ -39,4 +44,6 @@ private:
 
     long firstMs_, longestMs_;
     std::map<std::string, Entry> hosts_;
+    // One peer may speak from many addresses.
+    RatedLog log_;
 };

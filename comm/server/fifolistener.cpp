@@ -63,7 +63,7 @@ List* FifoListener::Accept() {
     // could make the server open and write to a file of someone else's.
     long pid = ClientPid(dataClient, kDataClient);
     if (pid < 0 || ClientPid(alertClient, kAlertClient) != pid) {
-        LogErrorText("Server: refused client pipe paths", __FILE__, __LINE__, 0);
+        log_.Note("paths", "Server: refused client pipe paths");
         return nullptr;
     }
 
@@ -75,18 +75,18 @@ List* FifoListener::Accept() {
     int opened = data->Open() >= 0 && alert->Open() >= 0;
     lock.Release();
     if (!opened) {
-        LogErrorText("Server: unable to open client pipes", __FILE__, __LINE__, 0);
+        log_.Note("no open", "Server: unable to open client pipes");
         return nullptr;
     }
 
     int dataResult = VerifyConnection(data.get());
     int alertResult = VerifyConnection(alert.get());
     if (alertResult != 0) {
-        LogErrorText("Server: unable to verify alertConnection", __FILE__, __LINE__, 0);
+        log_.Note("alert unverified", "Server: unable to verify alertConnection");
         return nullptr;
     }
     if (dataResult != 0) {
-        LogErrorText("Server: Unable to verify dataConnection", __FILE__, __LINE__, 0);
+        log_.Note("data unverified", "Server: Unable to verify dataConnection");
         return nullptr;
     }
     // The open descriptors stay valid; the names are no longer needed.

@@ -5,6 +5,7 @@
 
 #include "comm/transport/fifo.h"
 #include "comm/server/listener.h"
+#include "foundation/ratedlog.h"
 
 #include <memory>
 #include <string>
@@ -50,4 +51,7 @@ private:
     char alertPath_[Fifo::PathSize];
     std::string dir_;
     int status_ = 0;
+    // Any local user may write the listen pipe: what it causes is logged at
+    // a bounded rate.
+    RatedLog log_;
 };

@@ -484,36 +484,43 @@ TEST_F(AnnounceTest, TheListenerFollowsNoLinkAtTheLockFilesNames) {
 }
 
 TEST_F(AnnounceTest, TheServerAcceptsOnlyClientPipePathsOfItsOwnDirectory) {
-    FifoListener listener;
-    ASSERT_EQ(listener.GetStatus(), 0);
     std::string t = dir.TmpPath();
-    struct {
-        std::string data, alert;
-    } cases[] = {
-        {dir.File("victim"), t + "/a_client.5"},
-        {"/etc/passwd", t + "/a_client.5"},
-        {t + "/../d_client.5", t + "/a_client.5"},
-        {t + "/d_client.5/../../victim", t + "/a_client.5"},
-        {t + "/d_client.", t + "/a_client."},
-        {t + "/d_client.05", t + "/a_client.05"},
-        {t + "/d_client.5x", t + "/a_client.5x"},
-        {t + "/d_client.5", t + "/a_client.6"},
-        {t + "/a_client.5", t + "/d_client.5"},
-        {t + "/d_fifo", t + "/a_fifo"},
-        {"d_client.5", "a_client.5"},
-    };
-    ScopedFakeClock fake;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.data + " " + c.alert);
-        Announce(c.data, c.alert);
-        EXPECT_EQ(listener.Accept(), nullptr);
-    }
-    EXPECT_EQ(LogLines("Server: refused client pipe paths"), static_cast<int>(sizeof cases / sizeof cases[0]));
-    EXPECT_FALSE(Exists(t + "/d_client.5")) << "nothing was made for a refused announcement";
+    {
+        FifoListener listener;
+        ASSERT_EQ(listener.GetStatus(), 0);
+        struct {
+            std::string data, alert;
+        } cases[] = {
+            {dir.File("victim"), t + "/a_client.5"},
+            {"/etc/passwd", t + "/a_client.5"},
+            {t + "/../d_client.5", t + "/a_client.5"},
+            {t + "/d_client.5/../../victim", t + "/a_client.5"},
+            {t + "/d_client.", t + "/a_client."},
+            {t + "/d_client.05", t + "/a_client.05"},
+            {t + "/d_client.5x", t + "/a_client.5x"},
+            {t + "/d_client.5", t + "/a_client.6"},
+            {t + "/a_client.5", t + "/d_client.5"},
+            {t + "/d_fifo", t + "/a_fifo"},
+            {"d_client.5", "a_client.5"},
+        };
+        ScopedFakeClock fake;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.data + " " + c.alert);
+            Announce(c.data, c.alert);
+            EXPECT_EQ(listener.Accept(), nullptr);
+        }
+        // Anyone may write the listen pipe: refusals are told once a period,
+        // the rest counted.
+        EXPECT_EQ(LogLines("Server: refused client pipe paths"), 1);
+        EXPECT_FALSE(Exists(t + "/d_client.5")) << "nothing was made for a refused announcement";
 
-    EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "d_client"), 4242);
-    EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "a_client"), -1);
-    EXPECT_EQ(listener.ClientPid(t + "/d_client.1234567890", "d_client"), -1);
+        EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "d_client"), 4242);
+        EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "a_client"), -1);
+        EXPECT_EQ(listener.ClientPid(t + "/d_client.1234567890", "d_client"), -1);
+    }
+    // Every refusal is in the count told as the listener goes (the line
+    // itself and 9 more after the first).
+    EXPECT_EQ(LogLines("Server: refused client pipe paths (9 more like it since the last)"), 1);
 }
 
 // Descriptors this process holds open.

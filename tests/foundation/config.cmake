@@ -10,3 +10,6 @@ pelorin_add_test(test_foundation_files LABEL foundation
 pelorin_add_test(test_foundation_logs LABEL foundation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/logs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/mainapp_test.cpp
   LIBS foundation)
+pelorin_add_test(test_foundation_ratedlog LABEL foundation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ratedlog_test.cpp
+  LIBS foundation)

@@ -4,6 +4,7 @@
 // descriptor limit, and a pipe directory that others share.
 #include "comm/transport/fifoclient.h"
 #include "comm/transport/fifonames.h"
+#include "foundation/ratedlog.h"
 #include "tests/server/hostile_peer.h"
 
 #include <sys/stat.h>
@@ -100,9 +101,13 @@ TEST_F(ProgramTest, EmptyCutAndOneByteOffProofsNeverLogInAndAThousandHonestLogin
     }
     EXPECT_EQ(granted, 1000);
     std::printf("[ figures  ] 1000 honest logins against the program: %lld ms\n", NowMs() - start);
-    // Every refusal was a failed login of its own host, logged once each.
-    EXPECT_EQ(server.LogLines("failed login from 127.10."),
-              cutTried + static_cast<int>(forgeries.size()));
+    // Every refusal was a failed login of its own host: a few are told on
+    // their own, the rest in a count, which the server tells as it ends.
+    EXPECT_LE(server.LogLines("failed login from 127.10."), RatedLog::kLinesPerKind);
+    ASSERT_EQ(server.Quit(), 0);
+    EXPECT_EQ(LoggedCount(server.Log(), "failed login from 127.10."),
+              cutTried + static_cast<int>(forgeries.size()))
+        << server.Log();
 }
 
 // After a wrong password the server held the host's next answer until its
