@@ -16,6 +16,8 @@ const char* const LOCK_FILE = "linewatchd.lock";
 
 namespace {
 constexpr mode_t kOwnerOnly = 0600;
+// Times a start looks again at a lock file that was replaced under it.
+constexpr int kSettleTries = 5;
 
 void ReportRunning(int pid) {
     fprintf(stderr, "Instance of linewatchd detected already running with pid %d. Quitting.\n",
@@ -74,6 +76,28 @@ int LockOrHolder(RecordLock& lock) {
     return holder == 0 ? -1 : holder;
 }
 
+// Whether the descriptor is the file that the name stands for now: a lock
+// taken on a file that was replaced meanwhile decides nothing.
+bool StillNamed(int fd, const char* path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Says why a lock that another user may hold is not taken for a daemon's.
+void ReportForeignLock(const char* path, int holder, const char* what) {
+    if (holder > 0)
+        fprintf(stderr,
+                "linewatchd: %s is locked by a process that is not this daemon's user's (pid %d); "
+                "%s\n",
+                path, holder, what);
+    else
+        fprintf(stderr,
+                "linewatchd: %s is locked by a process that may belong to another user: the lock "
+                "names none, and no daemon takes such a lock; %s\n",
+                path, what);
+}
+
 // A fresh pid file, locked and holding our pid, renamed over the one whose
 // lock another user holds: that lock stays on the old file, which no longer
 // has the name. The descriptor, or -1 after a message.
@@ -97,21 +121,103 @@ int ReplacePidFile(const char* path) {
     }
     return fd;
 }
+
+// The lock file whose lock another user may hold is replaced by
+// "<lock file>.new", locked before it takes the name. Its lock is also what
+// keeps two starts from replacing the lock file at once, each with a fresh
+// one of its own: the start that holds it looks at the lock file again, and
+// only it moves a file to that name. The locked descriptor, or -1 after a
+// message; kLookAgain when the file at ".new" changed under this start.
+constexpr int kLookAgain = -2;
+int ReplaceLockFile(const char* path) {
+    std::string freshPath = std::string(path) + ".new";
+    const char* fresh = freshPath.c_str();
+    int freshFd = OpenPrivate(fresh);
+    if (freshFd < 0) {
+        ReportOpenFailure(fresh);
+        return -1;
+    }
+    RecordLock freshLock(freshFd);
+    int holder = LockOrHolder(freshLock);
+    if (holder != 0) {
+        close(freshFd);
+        // Another start is replacing the lock file right now.
+        if (RunsAsUs(holder)) {
+            ReportRunning(holder);
+            return -1;
+        }
+        ReportForeignLock(fresh, holder, "remove it and start again. Quitting.");
+        return -1;
+    }
+    if (!StillNamed(freshFd, fresh)) {
+        close(freshFd);
+        return kLookAgain;
+    }
+    // Dropping the fresh file while its lock is held: nobody else moves it.
+    auto dropFresh = [&] {
+        unlink(fresh);
+        close(freshFd);
+    };
+    int fd = OpenPrivate(path);
+    if (fd < 0) {
+        ReportOpenFailure(path);
+        dropFresh();
+        return -1;
+    }
+    RecordLock lock(fd);
+    holder = LockOrHolder(lock);
+    if (holder == 0 || RunsAsUs(holder)) {
+        // Freed meanwhile, or taken by a daemon: decided as for any start.
+        bool named = holder == 0 && StillNamed(fd, path);
+        dropFresh();
+        if (named) return fd;
+        close(fd);
+        if (holder == 0) return kLookAgain;
+        ReportRunning(holder);
+        return -1;
+    }
+    ReportForeignLock(path, holder, "a fresh lock file takes its place");
+    close(fd);
+    if (rename(fresh, path) != 0) {
+        perror("Error making a fresh lock file ");
+        dropFresh();
+        return -1;
+    }
+    return freshFd;
+}
+
+// The lock file, write-locked by this process and still under its name, or
+// -1 after a message: a daemon's lock keeps this start out, a lock that may
+// be another user's is not taken for a daemon's.
+int TakeLockFile(const char* path) {
+    for (int tries = 0; tries < kSettleTries; ++tries) {
+        int fd = OpenPrivate(path);
+        if (fd < 0) {
+            ReportOpenFailure(path);
+            return -1;
+        }
+        RecordLock lock(fd);
+        int holder = LockOrHolder(lock);
+        if (holder == 0 && StillNamed(fd, path)) return fd;
+        // A lock of ours on a file that is no longer the lock file goes with it.
+        close(fd);
+        if (holder == 0) continue;
+        if (RunsAsUs(holder)) {
+            ReportRunning(holder);
+            return -1;
+        }
+        int fresh = ReplaceLockFile(path);
+        if (fresh != kLookAgain) return fresh;
+    }
+    fprintf(stderr, "linewatchd: %s kept changing while this start looked at it. Quitting.\n",
+            path);
+    return -1;
+}
 } // namespace
 
 bool TakeInstance(const char* lockPath, const char* pidPath) {
     // Both descriptors stay open, and their locks held, for the process's life.
-    int lockFd = OpenPrivate(lockPath);
-    if (lockFd < 0) {
-        ReportOpenFailure(lockPath);
-        return false;
-    }
-    RecordLock instance(lockFd);
-    int holder = LockOrHolder(instance);
-    if (holder != 0) {
-        if (holder > 0) ReportRunning(holder);
-        return false;
-    }
+    if (TakeLockFile(lockPath) < 0) return false;
 
     int pidFd = OpenPrivate(pidPath);
     if (pidFd < 0) {
@@ -119,7 +225,7 @@ bool TakeInstance(const char* lockPath, const char* pidPath) {
         return false;
     }
     RecordLock pidLock(pidFd);
-    holder = LockOrHolder(pidLock);
+    int holder = LockOrHolder(pidLock);
     if (holder == 0) {
         // The pid goes in only once the lock is ours.
         WritePidFile(&pidFd, static_cast<int>(getpid()));
