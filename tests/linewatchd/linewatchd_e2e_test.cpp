@@ -335,6 +335,54 @@ TEST_F(Daemon, ASegmentThatCannotBeMadeRunsTheStopScript) {
     EXPECT_EQ("", peer.Received()); // the port was never touched
 }
 
+// A limit that leaves no room for the daemon's segment even without other
+// users' segments (the host's own setting of 0, or one its own user's
+// segments fill) is no attack: the daemon names the setting and stops the
+// services as for any other failure.
+TEST_F(Daemon, ALimitOfTheHostsOwnMakingIsNamedAndRunsTheStopScript) {
+    InstallStopScript(0700);
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* value;
+        int ownSegments; // of one page each, made by root first
+        const char* limit;
+    } cases[] = {
+        {"no segments at all", "shmmni", "0", 0,
+         "the system's limit on shared memory segments (kernel.shmmni = 0, 0 in use)"},
+        {"no shared pages at all", "shmall", "0", 0,
+         "the system's limit on shared memory pages (kernel.shmall = 0, 0 in use)"},
+        {"segments that root's own fill", "shmmni", "2", 2,
+         "the system's limit on shared memory segments (kernel.shmmni = 2, 2 in use)"},
+        {"pages that root's own fill", "shmall", "1", 1,
+         "the system's limit on shared memory pages (kernel.shmall = 1, 1 in use)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(dir.File("stopped").c_str());
+        PrivateIpcNamespace ns;
+        ASSERT_TRUE(ns.Ok()) << ns.Error();
+        ASSERT_TRUE(ns.Set(c.setting, c.value)) << "not root in the IPC namespace";
+        for (int i = 0; i < c.ownSegments; ++i)
+            ASSERT_GE(shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600), 0);
+
+        auto run = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("linewatchd shmid = -1\n", run->Out());
+        EXPECT_EQ("linewatchd shmget error : No space left on device\nerrno = 28\n"
+                  "linewatchd unable to init shared memory: " +
+                      std::string(c.limit) +
+                      " leaves no room for its segment even without other users' segments: a "
+                      "setting of this host's to raise. Quitting.\nnoise\n",
+                  run->Err());
+        EXPECT_NE("", dir.Read("stopped"));
+        EXPECT_FALSE(SegmentExists(key));
+        EXPECT_EQ("", peer.Received());
+        unlink(dir.File("linewatchd.pid").c_str());
+    }
+}
+
 // Any local user can use up a limit that every user of the system draws on:
 // the daemon names the limit and ends, and stops none of the host's services
 // at that user's will.
@@ -579,6 +627,138 @@ TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}), names);
+    }
+}
+
+// The names in the directory that begin with "linewatchd", sorted.
+std::vector<std::string> DaemonFilesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("linewatchd", 0) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A lock or pid file that an older start (or an administrator's touch) left
+// open to others is narrowed to the daemon's user alone as it starts.
+TEST_F(Daemon, AnOlderLockOrPidFileOpenToOthersIsNarrowed) {
+    const std::vector<std::string> both = {"linewatchd.lock", "linewatchd.pid"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> older; // made with mode 0644 before the start
+    } cases[] = {
+        {"the pid file", {"linewatchd.pid"}},
+        {"the lock file", {"linewatchd.lock"}},
+        {"both", both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : c.older) {
+            dir.Write(name, "");
+            ASSERT_EQ(0, chmod(dir.File(name).c_str(), 0644));
+        }
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        for (const std::string& name : both) {
+            struct stat st;
+            ASSERT_EQ(0, lstat(dir.File(name).c_str(), &st)) << name;
+            EXPECT_EQ(0600u, st.st_mode & 07777) << name;
+        }
+        EXPECT_EQ("", run->Err());
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        for (const std::string& name : both)
+            unlink(dir.File(name).c_str());
+    }
+}
+
+// A lock file that an administrator made open to all (a touch) may be locked
+// by another user at any time, even as a daemon stops: that lock keeps no
+// daemon out, the daemon says why it takes a fresh lock file, and the daemon
+// that starts still keeps a second one out.
+TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    const std::string marker = dir.File("marker");
+    const std::string named = "linewatchd: linewatchd.lock is locked by a process that is not "
+                              "this daemon's user's (pid %d); a fresh lock file takes its place\n";
+    const std::string unnamed =
+        "linewatchd: linewatchd.lock is locked by a process that may belong to another user: the "
+        "lock names none, and no daemon takes such a lock; a fresh lock file takes its place\n";
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool setUid;
+        bool asItStops;
+    } cases[] = {
+        {"a process lock", "posix", false, false},
+        {"an open file description lock", "ofd", false, false},
+        {"the lock of a set-uid program that user started", "posix", true, false},
+        {"a process lock taken as the daemon stops", "posix", false, true},
+        {"an open file description lock taken as the daemon stops", "ofd", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(marker.c_str());
+        unlink(dir.File("linewatchd.pid").c_str());
+        unlink(lockFile.c_str());
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        std::vector<std::string> args = {"lock", lockFile, c.kind};
+        if (c.asItStops) args.push_back(marker);
+        auto other = AsOtherUser(args, c.setUid);
+        pid_t stopped = -1;
+        if (c.asItStops) {
+            // Opened while the file was open to all; locked once a daemon
+            // that narrowed it stops.
+            ASSERT_TRUE(WaitForOutput(*other, "opened\n")) << other->Out();
+            auto first = Start(peer.SlavePath());
+            pid = PidFromFile();
+            stopped = pid;
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitForStatus(key, 3));
+            EXPECT_EQ("", first->Err());
+            dir.Write("marker", "");
+            ASSERT_TRUE(WaitForOutput(*other, "waiting\n")) << other->Out();
+            ASSERT_EQ(0, kill(pid, SIGTERM));
+            EXPECT_EQ(255, WaitForProcess(pid, 10000));
+            pid = -1;
+        }
+        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile(10000, stopped);
+        ASSERT_GT(pid, 0) << run->Err();
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        char text[256];
+        snprintf(text, sizeof text, named.c_str(), static_cast<int>(other->Pid()));
+        EXPECT_EQ(std::string(c.kind) == "ofd" ? unnamed : std::string(text), run->Err());
+        struct stat st;
+        ASSERT_EQ(0, lstat(lockFile.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(0u, st.st_uid);
+
+        auto second = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({pid, other->Pid()});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("Instance of linewatchd detected already running with pid " +
+                      std::to_string(pid) + ". Quitting.\n",
+                  second->Err());
+        EXPECT_EQ(0, kill(pid, 0));
+
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        // Nothing is left beside the lock file but the pid file.
+        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+                  DaemonFilesIn(dir.Path()));
     }
 }
 
