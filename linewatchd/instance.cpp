@@ -28,17 +28,44 @@ void ReportOpenFailure(const char* path) {
     fprintf(stderr, "Error opening %s file. Quitting.", path);
 }
 
+// What a look at the lock file gives when another start replaced it under
+// this one: the look is taken again.
+constexpr int kLookAgain = -2;
+
 // Opens the file, made readable and writable by this user alone; one made
 // before with a wider mode is narrowed, so that nobody else opens it anew.
-// The checks of OpenPidFile hold: no link, a plain file of ours alone.
+// The checks of OpenPidFile, with its messages: no link, a plain file of
+// ours with this one name. -1 after a message; kLookAgain, without one,
+// for a file of ours that lost its name as it was opened (another start
+// put a fresh lock file in its place).
 int OpenPrivate(const char* path) {
     mode_t old = umask(077);
-    int fd = OpenPidFile(path);
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
     umask(old);
-    if (fd >= 0 && fchmod(fd, kOwnerOnly) != 0) {
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) {
+        perror("Error opening pid file ");
+        return -1;
+    }
+    struct stat st;
+    bool plainAndOurs =
+        !link && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (plainAndOurs && st.st_nlink == 0) {
+        close(fd);
+        return kLookAgain;
+    }
+    if (!plainAndOurs || st.st_nlink != 1) {
+        fprintf(stderr,
+                "Error opening pid file %s: refused, it is not a plain file of this user's "
+                "(a link, or another user's file); remove it and start again\n",
+                path);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (fchmod(fd, kOwnerOnly) != 0) {
         perror("Error opening pid file ");
         close(fd);
-        fd = -1;
+        return -1;
     }
     return fd;
 }
@@ -122,36 +149,41 @@ int ReplacePidFile(const char* path) {
     return fd;
 }
 
+// Who holds the write lock on a file: now this process, a daemon (a process
+// of this user's, named by the lock), another process, or nobody any more
+// (its holder let go as it was looked at, so the look is taken again).
+enum class Holder { Us, Daemon, Other, Gone };
+Holder WhoHolds(RecordLock& lock, int* holder) {
+    *holder = LockOrHolder(lock);
+    if (*holder == 0) return Holder::Us;
+    if (RunsAsUs(*holder)) return Holder::Daemon;
+    return lock.IsWriteLock(0, 0, 0) == *holder ? Holder::Other : Holder::Gone;
+}
+
 // The lock file whose lock another user may hold is replaced by
 // "<lock file>.new", locked before it takes the name. Its lock is also what
 // keeps two starts from replacing the lock file at once, each with a fresh
 // one of its own: the start that holds it looks at the lock file again, and
 // only it moves a file to that name. The locked descriptor, or -1 after a
-// message; kLookAgain when the file at ".new" changed under this start.
-constexpr int kLookAgain = -2;
+// message; kLookAgain when a file changed under this start.
 int ReplaceLockFile(const char* path) {
     std::string freshPath = std::string(path) + ".new";
     const char* fresh = freshPath.c_str();
     int freshFd = OpenPrivate(fresh);
     if (freshFd < 0) {
-        ReportOpenFailure(fresh);
-        return -1;
+        if (freshFd != kLookAgain) ReportOpenFailure(fresh);
+        return freshFd;
     }
     RecordLock freshLock(freshFd);
-    int holder = LockOrHolder(freshLock);
-    if (holder != 0) {
+    int holder = 0;
+    Holder who = WhoHolds(freshLock, &holder);
+    if (who != Holder::Us || !StillNamed(freshFd, fresh)) {
         close(freshFd);
         // Another start is replacing the lock file right now.
-        if (RunsAsUs(holder)) {
-            ReportRunning(holder);
-            return -1;
-        }
-        ReportForeignLock(fresh, holder, "remove it and start again. Quitting.");
-        return -1;
-    }
-    if (!StillNamed(freshFd, fresh)) {
-        close(freshFd);
-        return kLookAgain;
+        if (who == Holder::Daemon) ReportRunning(holder);
+        if (who == Holder::Other)
+            ReportForeignLock(fresh, holder, "remove it and start again. Quitting.");
+        return who == Holder::Daemon || who == Holder::Other ? -1 : kLookAgain;
     }
     // Dropping the fresh file while its lock is held: nobody else moves it.
     auto dropFresh = [&] {
@@ -160,19 +192,19 @@ int ReplaceLockFile(const char* path) {
     };
     int fd = OpenPrivate(path);
     if (fd < 0) {
-        ReportOpenFailure(path);
+        if (fd != kLookAgain) ReportOpenFailure(path);
         dropFresh();
-        return -1;
+        return fd;
     }
     RecordLock lock(fd);
-    holder = LockOrHolder(lock);
-    if (holder == 0 || RunsAsUs(holder)) {
+    who = WhoHolds(lock, &holder);
+    if (who != Holder::Other) {
         // Freed meanwhile, or taken by a daemon: decided as for any start.
-        bool named = holder == 0 && StillNamed(fd, path);
+        bool named = who == Holder::Us && StillNamed(fd, path);
         dropFresh();
         if (named) return fd;
         close(fd);
-        if (holder == 0) return kLookAgain;
+        if (who != Holder::Daemon) return kLookAgain;
         ReportRunning(holder);
         return -1;
     }
@@ -192,20 +224,22 @@ int ReplaceLockFile(const char* path) {
 int TakeLockFile(const char* path) {
     for (int tries = 0; tries < kSettleTries; ++tries) {
         int fd = OpenPrivate(path);
+        if (fd == kLookAgain) continue;
         if (fd < 0) {
             ReportOpenFailure(path);
             return -1;
         }
         RecordLock lock(fd);
-        int holder = LockOrHolder(lock);
-        if (holder == 0 && StillNamed(fd, path)) return fd;
+        int holder = 0;
+        Holder who = WhoHolds(lock, &holder);
+        if (who == Holder::Us && StillNamed(fd, path)) return fd;
         // A lock of ours on a file that is no longer the lock file goes with it.
         close(fd);
-        if (holder == 0) continue;
-        if (RunsAsUs(holder)) {
+        if (who == Holder::Daemon) {
             ReportRunning(holder);
             return -1;
         }
+        if (who != Holder::Other) continue;
         int fresh = ReplaceLockFile(path);
         if (fresh != kLookAgain) return fresh;
     }

@@ -762,6 +762,95 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
     }
 }
 
+// Starts that race for a lock file another user holds a lock on: one of them
+// puts a fresh lock file in its place and runs, every other one is kept out
+// by a daemon of its own user and says so; no two run.
+TEST_F(Daemon, StartsAtOnceOnALockFileAnotherUserHoldsLeaveOneDaemon) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    constexpr int kStarts = 8;
+    const std::string lockFile = dir.File("linewatchd.lock");
+    // Made before the forks: the test has threads.
+    std::vector<std::string> argText = {LINEWATCHD_E2E, peer.SlavePath(), std::to_string(key)};
+    std::vector<std::string> envText = Options().env;
+    for (char** e = environ; *e; ++e)
+        envText.push_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : argText)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    for (std::string& e : envText)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> errFiles;
+    for (int i = 0; i < kStarts; ++i)
+        errFiles.push_back(dir.File("err" + std::to_string(i)));
+
+    for (const char* kind : {"posix", "ofd", "posix", "ofd", "posix", "ofd", "posix", "ofd"}) {
+        SCOPED_TRACE(kind);
+        unlink(dir.File("linewatchd.pid").c_str());
+        unlink(lockFile.c_str());
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        auto other = AsOtherUser({"lock", lockFile, kind});
+        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+        // Every start waits at one gate, opened for all at once.
+        int gate[2];
+        ASSERT_EQ(0, pipe2(gate, O_CLOEXEC));
+        std::vector<pid_t> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(gate[1]);
+                int err = open(errFiles[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0 ||
+                    chdir(dir.Path().c_str()) != 0)
+                    _exit(100);
+                char c;
+                while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                execve(argv[0], argv.data(), envp.data());
+                _exit(101);
+            }
+            starts.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t start : starts)
+            EXPECT_EQ(0, WaitForProcess(start, 10000));
+
+        pid = PidFromFile();
+        ASSERT_GT(pid, 0);
+        for (int i = 1; i < kStarts; ++i) {
+            auto ended = WaitForOtherChild({pid, other->Pid()});
+            EXPECT_EQ(255, ended.second);
+        }
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        EXPECT_EQ(0, kill(pid, 0));
+        int replaced = 0, refused = 0;
+        std::string said;
+        for (const std::string& file : errFiles) {
+            std::string err = ReadWholeFile(file);
+            said += err;
+            if (err.find("a fresh lock file takes its place\n") != std::string::npos) ++replaced;
+            if (err.find("Instance of linewatchd detected already running with pid ") !=
+                std::string::npos)
+                ++refused;
+        }
+        EXPECT_EQ(1, replaced) << said;
+        EXPECT_EQ(kStarts - 1, refused) << said;
+
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+                  DaemonFilesIn(dir.Path()));
+    }
+}
+
 TEST_F(Daemon, HostileLinesCountAsFailures) {
     struct Case {
         const char* name;
