@@ -768,7 +768,7 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
 TEST_F(Daemon, StartsAtOnceOnALockFileAnotherUserHoldsLeaveOneDaemon) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    constexpr int kStarts = 8;
+    constexpr int kStarts = 16;
     const std::string lockFile = dir.File("linewatchd.lock");
     // Made before the forks: the test has threads.
     std::vector<std::string> argText = {LINEWATCHD_E2E, peer.SlavePath(), std::to_string(key)};
