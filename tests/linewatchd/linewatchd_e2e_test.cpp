@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <dirent.h>
+#include <functional>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
@@ -848,6 +850,96 @@ TEST_F(Daemon, StartsAtOnceOnALockFileAnotherUserHoldsLeaveOneDaemon) {
         pid = -1;
         EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
                   DaemonFilesIn(dir.Path()));
+    }
+}
+
+// A start held still at one call (gate_seam.cpp) while the lock file changes
+// under it, as it does when another start replaces it at that moment: what
+// the start looked at before is looked at again, and one daemon runs.
+TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    const std::string gate = dir.File("gate");
+    auto moveAway = [&](const std::string& name) {
+        return rename(dir.File(name).c_str(), dir.File("away-" + name).c_str()) == 0;
+    };
+    pid_t first = -1;
+    std::unique_ptr<ProgramRun> firstRun;
+    // A daemon that starts meanwhile takes a fresh lock file.
+    auto startFirst = [&] {
+        firstRun = Start(peer.SlavePath());
+        first = PidFromFile();
+        return first > 0 && WaitForStatus(key, 3);
+    };
+    struct Case {
+        const char* name;
+        const char* at; // where the start is held
+        bool otherUsersLock;
+        std::function<bool()> meanwhile;
+        bool runs; // else refused by the daemon that started meanwhile
+    } cases[] = {
+        {"the lock file replaced as the start opened it", "open:linewatchd.lock:1", false,
+         [&] { return unlink(lockFile.c_str()) == 0 && startFirst(); }, false},
+        // The pid file is moved out of the way too, so that the lock file
+        // alone keeps the second start out.
+        {"the lock file replaced before the start locked it", "lock:1", false,
+         [&] {
+             return moveAway("linewatchd.lock") && startFirst() && moveAway("linewatchd.pid");
+         },
+         false},
+        {"the fresh lock file dropped before the start locked it", "lock:3", true,
+         [&] { return unlink(dir.File("linewatchd.lock.new").c_str()) == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"linewatchd.lock", "linewatchd.pid", "away-linewatchd.lock",
+                                 "away-linewatchd.pid", "gate/paused", "gate/go"})
+            unlink(dir.File(name).c_str());
+        mkdir(gate.c_str(), 0700);
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        std::unique_ptr<ProgramRun> other;
+        if (c.otherUsersLock) {
+            other = AsOtherUser({"lock", lockFile, "posix"});
+            ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+        }
+        ProgramOptions options = Options();
+        options.env.push_back("PELORIN_TEST_GATE=" + gate);
+        options.env.push_back(std::string("PELORIN_TEST_GATE_AT=") + c.at);
+        ProgramRun run(LINEWATCHD_E2E, {peer.SlavePath(), std::to_string(key)}, options);
+        ASSERT_EQ(0, run.Wait(10000));
+        struct stat st;
+        for (int waited = 0; waited < 10000 && stat((gate + "/paused").c_str(), &st) != 0;
+             waited += 10)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(0, stat((gate + "/paused").c_str(), &st)) << run.Err();
+        first = -1;
+        ASSERT_TRUE(c.meanwhile());
+        dir.Write("gate/go", "");
+
+        std::vector<pid_t> others = {first};
+        if (other) others.push_back(other->Pid());
+        if (c.runs) {
+            pid = PidFromFile();
+            ASSERT_GT(pid, 0) << run.Err();
+            EXPECT_TRUE(WaitForStatus(key, 3));
+            EXPECT_EQ("linewatchd: linewatchd.lock is locked by a process that is not this "
+                      "daemon's user's (pid " +
+                          std::to_string(other->Pid()) + "); a fresh lock file takes its place\n",
+                      run.Err());
+        } else {
+            auto ended = WaitForOtherChild(others);
+            EXPECT_EQ(255, ended.second);
+            EXPECT_EQ("Instance of linewatchd detected already running with pid " +
+                          std::to_string(first) + ". Quitting.\n",
+                      run.Err());
+            EXPECT_EQ(0, kill(first, 0));
+            pid = first;
+        }
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
     }
 }
 
