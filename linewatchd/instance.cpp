@@ -121,7 +121,7 @@ void ReportForeignLock(const char* path, int holder, const char* what) {
     else
         fprintf(stderr,
                 "linewatchd: %s is locked by a process that may belong to another user: the lock "
-                "names none, and no daemon takes such a lock; %s\n",
+                "names no process; %s\n",
                 path, what);
 }
 

@@ -693,7 +693,7 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
                               "this daemon's user's (pid %d); a fresh lock file takes its place\n";
     const std::string unnamed =
         "linewatchd: linewatchd.lock is locked by a process that may belong to another user: the "
-        "lock names none, and no daemon takes such a lock; a fresh lock file takes its place\n";
+        "lock names no process; a fresh lock file takes its place\n";
     struct Case {
         const char* name;
         const char* kind;
