@@ -1,11 +1,12 @@
 // Linked only into linewatchd_e2e, through the linker's --wrap of open and
 // fcntl, never into the installed daemon: holds a start still at one chosen
 // call, so that a test can change the files under it at that very moment.
-//   PELORIN_TEST_GATE=<dir> PELORIN_TEST_GATE_AT=open:<name>:<n> | lock:<n>
+//   PELORIN_TEST_GATE=<dir>
+//   PELORIN_TEST_GATE_AT=open:<name>:<n> | lock:<n> | lock-after:<n>
 // The n-th open of exactly that name (once it has returned), or the n-th
-// fcntl that tests or sets a lock (before it is made), of a process writes
-// <dir>/paused and waits until <dir>/go exists. Without the variables every
-// call goes straight through.
+// fcntl that tests or sets a lock (before it is made, or once it has
+// returned), of a process writes its pid into <dir>/paused and waits until
+// <dir>/go exists. Without the variables every call goes straight through.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -41,8 +42,16 @@ bool IsTheCall(const char* kind, const char* path) {
 void Wait() {
     int error = errno;
     std::string dir = getenv("PELORIN_TEST_GATE");
-    int fd = __real_open((dir + "/paused").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) close(fd);
+    std::string pid = std::to_string(getpid()) + "\n";
+    std::string temp = dir + "/paused.new";
+    int fd = __real_open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        if (write(fd, pid.data(), pid.size()) < 0) {
+            // The test then waits in vain and fails.
+        }
+        close(fd);
+        rename(temp.c_str(), (dir + "/paused").c_str());
+    }
     struct stat st;
     for (int waited = 0; waited < 30000 && stat((dir + "/go").c_str(), &st) != 0; ++waited)
         usleep(1000);
@@ -75,5 +84,7 @@ extern "C" int __wrap_fcntl(int fd, int cmd, ...) {
     void* arg = va_arg(args, void*);
     va_end(args);
     if (IsLockCall(cmd) && IsTheCall("lock", nullptr)) Wait();
-    return __real_fcntl(fd, cmd, arg);
+    int result = __real_fcntl(fd, cmd, arg);
+    if (IsLockCall(cmd) && IsTheCall("lock-after", nullptr)) Wait();
+    return result;
 }

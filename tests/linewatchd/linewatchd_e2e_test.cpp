@@ -185,6 +185,32 @@ protected:
         }
         return -1;
     }
+    // Starts the daemon held still at one call (gate_seam.cpp) with the gate
+    // directory made afresh under the test's directory.
+    std::unique_ptr<ProgramRun> StartHeld(const std::string& gate, const std::string& at) {
+        for (const char* name : {"paused", "go"})
+            unlink(dir.File(gate + "/" + name).c_str());
+        mkdir(dir.File(gate).c_str(), 0700);
+        ProgramOptions options = Options();
+        options.env.push_back("PELORIN_TEST_GATE=" + dir.File(gate));
+        options.env.push_back("PELORIN_TEST_GATE_AT=" + at);
+        auto run = std::make_unique<ProgramRun>(
+            LINEWATCHD_E2E, std::vector<std::string>{peer.SlavePath(), std::to_string(key)},
+            options);
+        EXPECT_EQ(0, run->Wait(10000));
+        return run;
+    }
+    // The pid of the start held at the gate, once it is there; -1 if it never is.
+    pid_t HeldAt(const std::string& gate) {
+        for (int waited = 0; waited < 10000; waited += 10) {
+            std::string text = dir.Read(gate + "/paused");
+            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    void Release(const std::string& gate) { dir.Write(gate + "/go", ""); }
+
     // A stop-services script that notes its parent.
     void InstallStopScript(mode_t mode) {
         dir.Write("stopsvc.sh",
@@ -860,7 +886,6 @@ TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
     const std::string lockFile = dir.File("linewatchd.lock");
-    const std::string gate = dir.File("gate");
     auto moveAway = [&](const std::string& name) {
         return rename(dir.File(name).c_str(), dir.File("away-" + name).c_str()) == 0;
     };
@@ -893,10 +918,9 @@ TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"linewatchd.lock", "linewatchd.pid", "away-linewatchd.lock",
-                                 "away-linewatchd.pid", "gate/paused", "gate/go"})
+        for (const char* name :
+             {"linewatchd.lock", "linewatchd.pid", "away-linewatchd.lock", "away-linewatchd.pid"})
             unlink(dir.File(name).c_str());
-        mkdir(gate.c_str(), 0700);
         dir.Write("linewatchd.lock", "");
         ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
         std::unique_ptr<ProgramRun> other;
@@ -904,19 +928,12 @@ TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
             other = AsOtherUser({"lock", lockFile, "posix"});
             ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
         }
-        ProgramOptions options = Options();
-        options.env.push_back("PELORIN_TEST_GATE=" + gate);
-        options.env.push_back(std::string("PELORIN_TEST_GATE_AT=") + c.at);
-        ProgramRun run(LINEWATCHD_E2E, {peer.SlavePath(), std::to_string(key)}, options);
-        ASSERT_EQ(0, run.Wait(10000));
-        struct stat st;
-        for (int waited = 0; waited < 10000 && stat((gate + "/paused").c_str(), &st) != 0;
-             waited += 10)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_EQ(0, stat((gate + "/paused").c_str(), &st)) << run.Err();
+        auto held = StartHeld("gate", c.at);
+        const ProgramRun& run = *held;
+        ASSERT_GT(HeldAt("gate"), 0) << run.Err();
         first = -1;
         ASSERT_TRUE(c.meanwhile());
-        dir.Write("gate/go", "");
+        Release("gate");
 
         std::vector<pid_t> others = {first};
         if (other) others.push_back(other->Pid());
@@ -941,6 +958,40 @@ TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
         EXPECT_EQ(255, WaitForProcess(pid, 10000));
         pid = -1;
     }
+}
+
+// A start that holds "linewatchd.lock.new" as it replaces the lock file and
+// ends just as another start looks at it is no other user's: the other
+// start looks again, and runs in its place.
+TEST_F(Daemon, AStartThatEndsAsAnotherLooksAtItIsNoOtherUsers) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    dir.Write("linewatchd.lock", "");
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+    auto other = AsOtherUser({"lock", lockFile, "posix"});
+    ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+    // The first start is held once it holds the fresh file's lock, as it
+    // looks at the lock file again; the second once it has found that lock.
+    auto first = StartHeld("gate1", "lock:5");
+    pid_t holding = HeldAt("gate1");
+    ASSERT_GT(holding, 0) << first->Err();
+    auto second = StartHeld("gate2", "lock-after:3");
+    ASSERT_GT(HeldAt("gate2"), 0) << second->Err();
+    ASSERT_EQ(0, kill(holding, SIGKILL));
+    EXPECT_EQ(128 + SIGKILL, WaitForProcess(holding, 10000));
+    Release("gate2");
+
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0) << second->Err();
+    EXPECT_TRUE(WaitForStatus(key, 3));
+    EXPECT_EQ("linewatchd: linewatchd.lock is locked by a process that is not this daemon's "
+              "user's (pid " +
+                  std::to_string(other->Pid()) + "); a fresh lock file takes its place\n",
+              second->Err());
+    EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+              DaemonFilesIn(dir.Path()));
 }
 
 TEST_F(Daemon, HostileLinesCountAsFailures) {
