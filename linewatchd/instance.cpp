@@ -39,9 +39,8 @@ constexpr int kLookAgain = -2;
 // for a file of ours that lost its name as it was opened (another start
 // put a fresh lock file in its place).
 int OpenPrivate(const char* path) {
-    mode_t old = umask(077);
+    // Made 0600 from the start: nobody opens it before it is narrowed.
     int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
-    umask(old);
     bool link = fd < 0 && errno == ELOOP;
     if (fd < 0 && !link) {
         perror("Error opening pid file ");
