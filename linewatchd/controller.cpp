@@ -31,30 +31,60 @@ void ReportShmError() {
     errno = error;
 }
 
-// The limit a failed shmget ran into when it is one that every user of the
-// system draws on, so that any local user can use it up at will; empty when
-// the failure is of this host's own making. The figures are read afterwards
-// and may have changed since: they only help the reader find the cause.
-std::string SharedLimitUsedUp(int error) {
-    if (error == ENFILE) return "the system's limit on open files (fs.file-max)";
-    if (error != ENOSPC) return "";
+// The limit a failed shmget ran into, named with its setting, and whether
+// other users' segments use it up: a limit that every user of the system
+// draws on can be used up by any local user at will, but one that leaves no
+// room even without them (the host's own kernel.shmmni or kernel.shmall of
+// 0, or below the daemon's need) is of this host's own making. The figures
+// are read afterwards and may have changed since: a limit they no longer
+// show as reached is taken as used up by others.
+struct LimitHit {
+    std::string limit; // empty: none of the shared limits
+    bool byOthers = false;
+};
+
+// Segments and pages in use by this daemon's user (made by it and owned by
+// it); every other segment, and one that cannot be read, is another user's.
+void CountOwnSegments(int highest, unsigned long page, unsigned long* ids, unsigned long* pages) {
+    *ids = 0;
+    *pages = 0;
+    for (int index = 0; index <= highest; ++index) {
+        struct shmid_ds ds;
+        if (shmctl(index, SHM_STAT_ANY, &ds) < 0 && shmctl(index, SHM_STAT, &ds) < 0) continue;
+        if (ds.shm_perm.cuid != geteuid() || ds.shm_perm.uid != geteuid()) continue;
+        ++*ids;
+        *pages += (ds.shm_segsz + page - 1) / page;
+    }
+}
+
+LimitHit SharedLimitReached(int error) {
+    if (error == ENFILE) return {"the system's limit on open files (fs.file-max)", true};
+    if (error != ENOSPC) return {};
     struct shminfo limits {};
     struct shm_info usage {};
-    if (shmctl(0, IPC_INFO, reinterpret_cast<struct shmid_ds*>(&limits)) >= 0 &&
-        shmctl(0, SHM_INFO, reinterpret_cast<struct shmid_ds*>(&usage)) >= 0) {
-        if (static_cast<unsigned long>(usage.used_ids) >= limits.shmmni)
-            return "the system's limit on shared memory segments (kernel.shmmni = " +
-                   std::to_string(limits.shmmni) + ", " + std::to_string(usage.used_ids) +
-                   " in use)";
-        unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
-        unsigned long ours = (kSegmentSize + page - 1) / page;
-        if (usage.shm_tot + ours > limits.shmall)
-            return "the system's limit on shared memory pages (kernel.shmall = " +
-                   std::to_string(limits.shmall) + ", " + std::to_string(usage.shm_tot) +
-                   " in use)";
-    }
-    return "the system's limits on shared memory segments or pages (kernel.shmmni, "
-           "kernel.shmall)";
+    int highest = -1;
+    if (shmctl(0, IPC_INFO, reinterpret_cast<struct shmid_ds*>(&limits)) < 0 ||
+        (highest = shmctl(0, SHM_INFO, reinterpret_cast<struct shmid_ds*>(&usage))) < 0)
+        return {"the system's limits on shared memory segments or pages (kernel.shmmni, "
+                "kernel.shmall)",
+                true};
+    unsigned long page = static_cast<unsigned long>(sysconf(_SC_PAGESIZE));
+    unsigned long need = (kSegmentSize + page - 1) / page;
+    unsigned long ownIds = 0, ownPages = 0;
+    CountOwnSegments(highest, page, &ownIds, &ownPages);
+    unsigned long usedIds = static_cast<unsigned long>(usage.used_ids);
+    if (usedIds >= limits.shmmni)
+        return {"the system's limit on shared memory segments (kernel.shmmni = " +
+                    std::to_string(limits.shmmni) + ", " + std::to_string(usedIds) + " in use)",
+                ownIds + 1 <= limits.shmmni};
+    if (usage.shm_tot + need > limits.shmall)
+        return {"the system's limit on shared memory pages (kernel.shmall = " +
+                    std::to_string(limits.shmall) + ", " + std::to_string(usage.shm_tot) +
+                    " in use)",
+                ownPages + need <= limits.shmall};
+    return {"the system's limits on shared memory segments or pages (kernel.shmmni, "
+            "kernel.shmall)",
+            true};
 }
 } // namespace
 
@@ -94,10 +124,10 @@ int Controller::InitShm(key_t key) {
         created = false;
         shmId_ = TakeOwnSegment(key);
     }
-    std::string sharedLimit;
+    LimitHit limit;
     if (shmId_ < 0) {
         ReportShmError();
-        sharedLimit = SharedLimitUsedUp(errno);
+        limit = SharedLimitReached(errno);
     }
     printf("linewatchd shmid = %d\n", shmId_);
     fflush(stdout);
@@ -110,17 +140,24 @@ int Controller::InitShm(key_t key) {
             shmId_ = -1;
         }
     }
-    if (!sharedLimit.empty()) {
+    if (!limit.limit.empty() && limit.byOthers) {
         // Stopping the host's services would be at that user's will.
         fprintf(stderr,
                 "linewatchd unable to init shared memory: %s is used up, which any local user "
                 "can do; the services are not stopped. Quitting.\n",
-                sharedLimit.c_str());
+                limit.limit.c_str());
         Quit();
         exit(kExitFailure);
     }
     if (shmId_ < 0) {
-        fputs("linewatchd unable to init shared memory. Quitting.\n", stderr);
+        if (limit.limit.empty())
+            fputs("linewatchd unable to init shared memory. Quitting.\n", stderr);
+        else
+            fprintf(stderr,
+                    "linewatchd unable to init shared memory: %s leaves no room for its "
+                    "segment even without other users' segments: a setting of this host's "
+                    "to raise. Quitting.\n",
+                    limit.limit.c_str());
         RunStopScript(STOP_SCRIPT, false);
         Quit();
         exit(kExitFailure);

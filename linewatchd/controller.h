@@ -15,9 +15,11 @@ class Controller final {
 public:
     // Makes the segment and checks the port; a failed segment or check ends
     // the daemon with status 255 after running the stop-services script,
-    // except a segment refused for a system-wide limit that any local user
-    // can use up (segments, shared pages, open files): that ends it with 255
-    // and a message naming the limit, and stops nothing.
+    // except a segment refused for a system-wide limit that other users'
+    // segments use up, as any local user can (segments, shared pages, open
+    // files): that ends it with 255 and a message naming the limit, and
+    // stops nothing. A limit that leaves no room even without them is named
+    // too, and the services are stopped.
     // Every way out removes the segment it made.
     Controller(const char* port, key_t key);
     ~Controller();

@@ -16,6 +16,8 @@ const char* const LOCK_FILE = "linewatchd.lock";
 
 namespace {
 constexpr mode_t kOwnerOnly = 0600;
+// Times a start looks again at a lock file that was replaced under it.
+constexpr int kSettleTries = 5;
 
 void ReportRunning(int pid) {
     fprintf(stderr, "Instance of linewatchd detected already running with pid %d. Quitting.\n",
@@ -26,17 +28,43 @@ void ReportOpenFailure(const char* path) {
     fprintf(stderr, "Error opening %s file. Quitting.", path);
 }
 
+// What a look at the lock file gives when another start replaced it under
+// this one: the look is taken again.
+constexpr int kLookAgain = -2;
+
 // Opens the file, made readable and writable by this user alone; one made
 // before with a wider mode is narrowed, so that nobody else opens it anew.
-// The checks of OpenPidFile hold: no link, a plain file of ours alone.
+// The checks of OpenPidFile, with its messages: no link, a plain file of
+// ours with this one name. -1 after a message; kLookAgain, without one,
+// for a file of ours that lost its name as it was opened (another start
+// put a fresh lock file in its place).
 int OpenPrivate(const char* path) {
-    mode_t old = umask(077);
-    int fd = OpenPidFile(path);
-    umask(old);
-    if (fd >= 0 && fchmod(fd, kOwnerOnly) != 0) {
+    // Made 0600 from the start: nobody opens it before it is narrowed.
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
+    bool link = fd < 0 && errno == ELOOP;
+    if (fd < 0 && !link) {
+        perror("Error opening pid file ");
+        return -1;
+    }
+    struct stat st;
+    bool plainAndOurs =
+        !link && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (plainAndOurs && st.st_nlink == 0) {
+        close(fd);
+        return kLookAgain;
+    }
+    if (!plainAndOurs || st.st_nlink != 1) {
+        fprintf(stderr,
+                "Error opening pid file %s: refused, it is not a plain file of this user's "
+                "(a link, or another user's file); remove it and start again\n",
+                path);
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    if (fchmod(fd, kOwnerOnly) != 0) {
         perror("Error opening pid file ");
         close(fd);
-        fd = -1;
+        return -1;
     }
     return fd;
 }
@@ -74,6 +102,28 @@ int LockOrHolder(RecordLock& lock) {
     return holder == 0 ? -1 : holder;
 }
 
+// Whether the descriptor is the file that the name stands for now: a lock
+// taken on a file that was replaced meanwhile decides nothing.
+bool StillNamed(int fd, const char* path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path, &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// Says why a lock that another user may hold is not taken for a daemon's.
+void ReportForeignLock(const char* path, int holder, const char* what) {
+    if (holder > 0)
+        fprintf(stderr,
+                "linewatchd: %s is locked by a process that is not this daemon's user's (pid %d); "
+                "%s\n",
+                path, holder, what);
+    else
+        fprintf(stderr,
+                "linewatchd: %s is locked by a process that may belong to another user: the lock "
+                "names no process; %s\n",
+                path, what);
+}
+
 // A fresh pid file, locked and holding our pid, renamed over the one whose
 // lock another user holds: that lock stays on the old file, which no longer
 // has the name. The descriptor, or -1 after a message.
@@ -97,21 +147,110 @@ int ReplacePidFile(const char* path) {
     }
     return fd;
 }
+
+// Who holds the write lock on a file: now this process, a daemon (a process
+// of this user's, named by the lock), another process, or nobody any more
+// (its holder let go as it was looked at, so the look is taken again).
+enum class Holder { Us, Daemon, Other, Gone };
+Holder WhoHolds(RecordLock& lock, int* holder) {
+    *holder = LockOrHolder(lock);
+    if (*holder == 0) return Holder::Us;
+    if (RunsAsUs(*holder)) return Holder::Daemon;
+    return lock.IsWriteLock(0, 0, 0) == *holder ? Holder::Other : Holder::Gone;
+}
+
+// The lock file whose lock another user may hold is replaced by
+// "<lock file>.new", locked before it takes the name. Its lock is also what
+// keeps two starts from replacing the lock file at once, each with a fresh
+// one of its own: the start that holds it looks at the lock file again, and
+// only it moves a file to that name. The locked descriptor, or -1 after a
+// message; kLookAgain when a file changed under this start.
+int ReplaceLockFile(const char* path) {
+    std::string freshPath = std::string(path) + ".new";
+    const char* fresh = freshPath.c_str();
+    int freshFd = OpenPrivate(fresh);
+    if (freshFd < 0) {
+        if (freshFd != kLookAgain) ReportOpenFailure(fresh);
+        return freshFd;
+    }
+    RecordLock freshLock(freshFd);
+    int holder = 0;
+    Holder who = WhoHolds(freshLock, &holder);
+    if (who != Holder::Us || !StillNamed(freshFd, fresh)) {
+        close(freshFd);
+        // Another start is replacing the lock file right now.
+        if (who == Holder::Daemon) ReportRunning(holder);
+        if (who == Holder::Other)
+            ReportForeignLock(fresh, holder, "remove it and start again. Quitting.");
+        return who == Holder::Daemon || who == Holder::Other ? -1 : kLookAgain;
+    }
+    // Dropping the fresh file while its lock is held: nobody else moves it.
+    auto dropFresh = [&] {
+        unlink(fresh);
+        close(freshFd);
+    };
+    int fd = OpenPrivate(path);
+    if (fd < 0) {
+        if (fd != kLookAgain) ReportOpenFailure(path);
+        dropFresh();
+        return fd;
+    }
+    RecordLock lock(fd);
+    who = WhoHolds(lock, &holder);
+    if (who != Holder::Other) {
+        // Freed meanwhile, or taken by a daemon: decided as for any start.
+        bool named = who == Holder::Us && StillNamed(fd, path);
+        dropFresh();
+        if (named) return fd;
+        close(fd);
+        if (who != Holder::Daemon) return kLookAgain;
+        ReportRunning(holder);
+        return -1;
+    }
+    ReportForeignLock(path, holder, "a fresh lock file takes its place");
+    close(fd);
+    if (rename(fresh, path) != 0) {
+        perror("Error making a fresh lock file ");
+        dropFresh();
+        return -1;
+    }
+    return freshFd;
+}
+
+// The lock file, write-locked by this process and still under its name, or
+// -1 after a message: a daemon's lock keeps this start out, a lock that may
+// be another user's is not taken for a daemon's.
+int TakeLockFile(const char* path) {
+    for (int tries = 0; tries < kSettleTries; ++tries) {
+        int fd = OpenPrivate(path);
+        if (fd == kLookAgain) continue;
+        if (fd < 0) {
+            ReportOpenFailure(path);
+            return -1;
+        }
+        RecordLock lock(fd);
+        int holder = 0;
+        Holder who = WhoHolds(lock, &holder);
+        if (who == Holder::Us && StillNamed(fd, path)) return fd;
+        // A lock of ours on a file that is no longer the lock file goes with it.
+        close(fd);
+        if (who == Holder::Daemon) {
+            ReportRunning(holder);
+            return -1;
+        }
+        if (who != Holder::Other) continue;
+        int fresh = ReplaceLockFile(path);
+        if (fresh != kLookAgain) return fresh;
+    }
+    fprintf(stderr, "linewatchd: %s kept changing while this start looked at it. Quitting.\n",
+            path);
+    return -1;
+}
 } // namespace
 
 bool TakeInstance(const char* lockPath, const char* pidPath) {
     // Both descriptors stay open, and their locks held, for the process's life.
-    int lockFd = OpenPrivate(lockPath);
-    if (lockFd < 0) {
-        ReportOpenFailure(lockPath);
-        return false;
-    }
-    RecordLock instance(lockFd);
-    int holder = LockOrHolder(instance);
-    if (holder != 0) {
-        if (holder > 0) ReportRunning(holder);
-        return false;
-    }
+    if (TakeLockFile(lockPath) < 0) return false;
 
     int pidFd = OpenPrivate(pidPath);
     if (pidFd < 0) {
@@ -119,7 +258,7 @@ bool TakeInstance(const char* lockPath, const char* pidPath) {
         return false;
     }
     RecordLock pidLock(pidFd);
-    holder = LockOrHolder(pidLock);
+    int holder = LockOrHolder(pidLock);
     if (holder == 0) {
         // The pid goes in only once the lock is ours.
         WritePidFile(&pidFd, static_cast<int>(getpid()));

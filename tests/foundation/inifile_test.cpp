@@ -400,6 +400,67 @@ TEST_F(IniFileTest, AnotherUsersRewriteKeepsOwnerGroupAndMode) {
     }
 }
 
+// The in-place write goes into the very file that was read: one put in its
+// place since (renamed over it, linked in its place, or one with the same
+// number on another file system) is refused and left as it is, as is the one
+// that was read.
+TEST_F(IniFileTest, AnInPlaceWriteRefusesAFileThatTookTheReadOnesPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    const uid_t other = 65534;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.File("open").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.File("open").c_str(), 0777), 0);
+    enum Swap { Renamed, Linked, OtherDevice };
+    struct Case {
+        const char* name;
+        Swap swap;
+    } cases[] = {
+        {"another file renamed over it", Renamed},
+        {"a link to another file in its place", Linked},
+        {"a file of the same number on another file system", OtherDevice},
+    };
+    const std::string path = dir.File("open/pelorin.ini");
+    const std::string swapped = dir.File("open/other.ini");
+    const std::string oldText = "[A]\n x = 1\n";
+    const std::string otherText = "[B]\n y = another file's\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root's, open to all: the other user's temporary cannot be given
+        // root as its owner, so the text goes in place.
+        dir.Write("open/pelorin.ini", oldText);
+        dir.Write("open/other.ini", otherText);
+        for (const std::string& file : {path, swapped}) {
+            ASSERT_EQ(chown(file.c_str(), 0, 0), 0);
+            ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        }
+        int status = RunInChild([&] {
+            if (setresgid(other, other, other) != 0 || setresuid(other, other, other) != 0)
+                return 100;
+            struct stat original;
+            if (stat(path.c_str(), &original) != 0) return 101;
+            FileReplacement file(path, FileReplacement::Links::WriteThrough,
+                                 FileReplacement::Fallback::InPlace);
+            if (!file.Stream() || fputs("[A]\n x = 2\n", file.Stream()) < 0) return 102;
+            bool moved = true;
+            if (c.swap == Renamed) moved = rename(swapped.c_str(), path.c_str()) == 0;
+            if (c.swap == Linked)
+                moved = unlink(path.c_str()) == 0 && link(swapped.c_str(), path.c_str()) == 0;
+            if (c.swap == OtherDevice) original.st_dev ^= 1;
+            if (!moved) return 103;
+            int result = file.CommitKeeping(original);
+            if (!file.InPlace()) return 104;
+            return result == rc::OpenFailed && errno == ESTALE ? 0 : 105;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadWholeFile(path), c.swap == OtherDevice ? oldText : otherText);
+        if (c.swap != Renamed) {
+            EXPECT_EQ(ReadWholeFile(swapped), otherText);
+        }
+        unlink(path.c_str());
+        unlink(swapped.c_str());
+    }
+}
+
 TEST_F(IniFileTest, NothingOfTheRewriteGoesToTheTemporaryDirectory) {
     // A shared temporary directory (a missing one, or one on another file
     // system) is neither made nor used.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <dirent.h>
+#include <functional>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
@@ -183,6 +185,32 @@ protected:
         }
         return -1;
     }
+    // Starts the daemon held still at one call (gate_seam.cpp) with the gate
+    // directory made afresh under the test's directory.
+    std::unique_ptr<ProgramRun> StartHeld(const std::string& gate, const std::string& at) {
+        for (const char* name : {"paused", "go"})
+            unlink(dir.File(gate + "/" + name).c_str());
+        mkdir(dir.File(gate).c_str(), 0700);
+        ProgramOptions options = Options();
+        options.env.push_back("PELORIN_TEST_GATE=" + dir.File(gate));
+        options.env.push_back("PELORIN_TEST_GATE_AT=" + at);
+        auto run = std::make_unique<ProgramRun>(
+            LINEWATCHD_E2E, std::vector<std::string>{peer.SlavePath(), std::to_string(key)},
+            options);
+        EXPECT_EQ(0, run->Wait(10000));
+        return run;
+    }
+    // The pid of the start held at the gate, once it is there; -1 if it never is.
+    pid_t HeldAt(const std::string& gate) {
+        for (int waited = 0; waited < 10000; waited += 10) {
+            std::string text = dir.Read(gate + "/paused");
+            if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stoi(text));
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+    void Release(const std::string& gate) { dir.Write(gate + "/go", ""); }
+
     // A stop-services script that notes its parent.
     void InstallStopScript(mode_t mode) {
         dir.Write("stopsvc.sh",
@@ -333,6 +361,54 @@ TEST_F(Daemon, ASegmentThatCannotBeMadeRunsTheStopScript) {
               run->Err());
     EXPECT_NE("", dir.Read("stopped"));
     EXPECT_EQ("", peer.Received()); // the port was never touched
+}
+
+// A limit that leaves no room for the daemon's segment even without other
+// users' segments (the host's own setting of 0, or one its own user's
+// segments fill) is no attack: the daemon names the setting and stops the
+// services as for any other failure.
+TEST_F(Daemon, ALimitOfTheHostsOwnMakingIsNamedAndRunsTheStopScript) {
+    InstallStopScript(0700);
+    struct Case {
+        const char* name;
+        const char* setting;
+        const char* value;
+        int ownSegments; // of one page each, made by root first
+        const char* limit;
+    } cases[] = {
+        {"no segments at all", "shmmni", "0", 0,
+         "the system's limit on shared memory segments (kernel.shmmni = 0, 0 in use)"},
+        {"no shared pages at all", "shmall", "0", 0,
+         "the system's limit on shared memory pages (kernel.shmall = 0, 0 in use)"},
+        {"segments that root's own fill", "shmmni", "2", 2,
+         "the system's limit on shared memory segments (kernel.shmmni = 2, 2 in use)"},
+        {"pages that root's own fill", "shmall", "1", 1,
+         "the system's limit on shared memory pages (kernel.shmall = 1, 1 in use)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(dir.File("stopped").c_str());
+        PrivateIpcNamespace ns;
+        ASSERT_TRUE(ns.Ok()) << ns.Error();
+        ASSERT_TRUE(ns.Set(c.setting, c.value)) << "not root in the IPC namespace";
+        for (int i = 0; i < c.ownSegments; ++i)
+            ASSERT_GE(shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600), 0);
+
+        auto run = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("linewatchd shmid = -1\n", run->Out());
+        EXPECT_EQ("linewatchd shmget error : No space left on device\nerrno = 28\n"
+                  "linewatchd unable to init shared memory: " +
+                      std::string(c.limit) +
+                      " leaves no room for its segment even without other users' segments: a "
+                      "setting of this host's to raise. Quitting.\nnoise\n",
+                  run->Err());
+        EXPECT_NE("", dir.Read("stopped"));
+        EXPECT_FALSE(SegmentExists(key));
+        EXPECT_EQ("", peer.Received());
+        unlink(dir.File("linewatchd.pid").c_str());
+    }
 }
 
 // Any local user can use up a limit that every user of the system draws on:
@@ -580,6 +656,342 @@ TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
         std::sort(names.begin(), names.end());
         EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}), names);
     }
+}
+
+// The names in the directory that begin with "linewatchd", sorted.
+std::vector<std::string> DaemonFilesIn(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind("linewatchd", 0) == 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A lock or pid file that an older start (or an administrator's touch) left
+// open to others is narrowed to the daemon's user alone as it starts.
+TEST_F(Daemon, AnOlderLockOrPidFileOpenToOthersIsNarrowed) {
+    const std::vector<std::string> both = {"linewatchd.lock", "linewatchd.pid"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> older; // made with mode 0644 before the start
+    } cases[] = {
+        {"the pid file", {"linewatchd.pid"}},
+        {"the lock file", {"linewatchd.lock"}},
+        {"both", both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : c.older) {
+            dir.Write(name, "");
+            ASSERT_EQ(0, chmod(dir.File(name).c_str(), 0644));
+        }
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile();
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        for (const std::string& name : both) {
+            struct stat st;
+            ASSERT_EQ(0, lstat(dir.File(name).c_str(), &st)) << name;
+            EXPECT_EQ(0600u, st.st_mode & 07777) << name;
+        }
+        EXPECT_EQ("", run->Err());
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        for (const std::string& name : both)
+            unlink(dir.File(name).c_str());
+    }
+}
+
+// A lock file that an administrator made open to all (a touch) may be locked
+// by another user at any time, even as a daemon stops: that lock keeps no
+// daemon out, the daemon says why it takes a fresh lock file, and the daemon
+// that starts still keeps a second one out.
+TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    const std::string marker = dir.File("marker");
+    const std::string named = "linewatchd: linewatchd.lock is locked by a process that is not "
+                              "this daemon's user's (pid %d); a fresh lock file takes its place\n";
+    const std::string unnamed =
+        "linewatchd: linewatchd.lock is locked by a process that may belong to another user: the "
+        "lock names no process; a fresh lock file takes its place\n";
+    struct Case {
+        const char* name;
+        const char* kind;
+        bool setUid;
+        bool asItStops;
+    } cases[] = {
+        {"a process lock", "posix", false, false},
+        {"an open file description lock", "ofd", false, false},
+        {"the lock of a set-uid program that user started", "posix", true, false},
+        {"a process lock taken as the daemon stops", "posix", false, true},
+        {"an open file description lock taken as the daemon stops", "ofd", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink(marker.c_str());
+        unlink(dir.File("linewatchd.pid").c_str());
+        unlink(lockFile.c_str());
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        std::vector<std::string> args = {"lock", lockFile, c.kind};
+        if (c.asItStops) args.push_back(marker);
+        auto other = AsOtherUser(args, c.setUid);
+        pid_t stopped = -1;
+        if (c.asItStops) {
+            // Opened while the file was open to all; locked once a daemon
+            // that narrowed it stops.
+            ASSERT_TRUE(WaitForOutput(*other, "opened\n")) << other->Out();
+            auto first = Start(peer.SlavePath());
+            pid = PidFromFile();
+            stopped = pid;
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(WaitForStatus(key, 3));
+            EXPECT_EQ("", first->Err());
+            dir.Write("marker", "");
+            ASSERT_TRUE(WaitForOutput(*other, "waiting\n")) << other->Out();
+            ASSERT_EQ(0, kill(pid, SIGTERM));
+            EXPECT_EQ(255, WaitForProcess(pid, 10000));
+            pid = -1;
+        }
+        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+        auto run = Start(peer.SlavePath());
+        pid = PidFromFile(10000, stopped);
+        ASSERT_GT(pid, 0) << run->Err();
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        char text[256];
+        snprintf(text, sizeof text, named.c_str(), static_cast<int>(other->Pid()));
+        EXPECT_EQ(std::string(c.kind) == "ofd" ? unnamed : std::string(text), run->Err());
+        struct stat st;
+        ASSERT_EQ(0, lstat(lockFile.c_str(), &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        EXPECT_EQ(0u, st.st_uid);
+
+        auto second = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({pid, other->Pid()});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("Instance of linewatchd detected already running with pid " +
+                      std::to_string(pid) + ". Quitting.\n",
+                  second->Err());
+        EXPECT_EQ(0, kill(pid, 0));
+
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        // Nothing is left beside the lock file but the pid file.
+        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+                  DaemonFilesIn(dir.Path()));
+    }
+}
+
+// Starts that race for a lock file another user holds a lock on: one of them
+// puts a fresh lock file in its place and runs, every other one is kept out
+// by a daemon of its own user and says so; no two run.
+TEST_F(Daemon, StartsAtOnceOnALockFileAnotherUserHoldsLeaveOneDaemon) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    constexpr int kStarts = 16;
+    const std::string lockFile = dir.File("linewatchd.lock");
+    // Made before the forks: the test has threads.
+    std::vector<std::string> argText = {LINEWATCHD_E2E, peer.SlavePath(), std::to_string(key)};
+    std::vector<std::string> envText = Options().env;
+    for (char** e = environ; *e; ++e)
+        envText.push_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& a : argText)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    for (std::string& e : envText)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    std::vector<std::string> errFiles;
+    for (int i = 0; i < kStarts; ++i)
+        errFiles.push_back(dir.File("err" + std::to_string(i)));
+
+    for (const char* kind : {"posix", "ofd", "posix", "ofd", "posix", "ofd", "posix", "ofd"}) {
+        SCOPED_TRACE(kind);
+        unlink(dir.File("linewatchd.pid").c_str());
+        unlink(lockFile.c_str());
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        auto other = AsOtherUser({"lock", lockFile, kind});
+        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+        // Every start waits at one gate, opened for all at once.
+        int gate[2];
+        ASSERT_EQ(0, pipe2(gate, O_CLOEXEC));
+        std::vector<pid_t> starts;
+        for (int i = 0; i < kStarts; ++i) {
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(gate[1]);
+                int err = open(errFiles[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                if (err < 0 || null < 0 || dup2(err, 2) < 0 || dup2(null, 1) < 0 ||
+                    chdir(dir.Path().c_str()) != 0)
+                    _exit(100);
+                char c;
+                while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+                }
+                execve(argv[0], argv.data(), envp.data());
+                _exit(101);
+            }
+            starts.push_back(child);
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t start : starts)
+            EXPECT_EQ(0, WaitForProcess(start, 10000));
+
+        pid = PidFromFile();
+        ASSERT_GT(pid, 0);
+        for (int i = 1; i < kStarts; ++i) {
+            auto ended = WaitForOtherChild({pid, other->Pid()});
+            EXPECT_EQ(255, ended.second);
+        }
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        EXPECT_EQ(0, kill(pid, 0));
+        int replaced = 0, refused = 0;
+        std::string said;
+        for (const std::string& file : errFiles) {
+            std::string err = ReadWholeFile(file);
+            said += err;
+            if (err.find("a fresh lock file takes its place\n") != std::string::npos) ++replaced;
+            if (err.find("Instance of linewatchd detected already running with pid ") !=
+                std::string::npos)
+                ++refused;
+        }
+        EXPECT_EQ(1, replaced) << said;
+        EXPECT_EQ(kStarts - 1, refused) << said;
+
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+                  DaemonFilesIn(dir.Path()));
+    }
+}
+
+// A start held still at one call (gate_seam.cpp) while the lock file changes
+// under it, as it does when another start replaces it at that moment: what
+// the start looked at before is looked at again, and one daemon runs.
+TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    auto moveAway = [&](const std::string& name) {
+        return rename(dir.File(name).c_str(), dir.File("away-" + name).c_str()) == 0;
+    };
+    pid_t first = -1;
+    std::unique_ptr<ProgramRun> firstRun;
+    // A daemon that starts meanwhile takes a fresh lock file.
+    auto startFirst = [&] {
+        firstRun = Start(peer.SlavePath());
+        first = PidFromFile();
+        return first > 0 && WaitForStatus(key, 3);
+    };
+    struct Case {
+        const char* name;
+        const char* at; // where the start is held
+        bool otherUsersLock;
+        std::function<bool()> meanwhile;
+        bool runs; // else refused by the daemon that started meanwhile
+    } cases[] = {
+        {"the lock file replaced as the start opened it", "open:linewatchd.lock:1", false,
+         [&] { return unlink(lockFile.c_str()) == 0 && startFirst(); }, false},
+        // The pid file is moved out of the way too, so that the lock file
+        // alone keeps the second start out.
+        {"the lock file replaced before the start locked it", "lock:1", false,
+         [&] {
+             return moveAway("linewatchd.lock") && startFirst() && moveAway("linewatchd.pid");
+         },
+         false},
+        {"the fresh lock file dropped before the start locked it", "lock:3", true,
+         [&] { return unlink(dir.File("linewatchd.lock.new").c_str()) == 0; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name :
+             {"linewatchd.lock", "linewatchd.pid", "away-linewatchd.lock", "away-linewatchd.pid"})
+            unlink(dir.File(name).c_str());
+        dir.Write("linewatchd.lock", "");
+        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+        std::unique_ptr<ProgramRun> other;
+        if (c.otherUsersLock) {
+            other = AsOtherUser({"lock", lockFile, "posix"});
+            ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+        }
+        auto held = StartHeld("gate", c.at);
+        const ProgramRun& run = *held;
+        ASSERT_GT(HeldAt("gate"), 0) << run.Err();
+        first = -1;
+        ASSERT_TRUE(c.meanwhile());
+        Release("gate");
+
+        std::vector<pid_t> others = {first};
+        if (other) others.push_back(other->Pid());
+        if (c.runs) {
+            pid = PidFromFile();
+            ASSERT_GT(pid, 0) << run.Err();
+            EXPECT_TRUE(WaitForStatus(key, 3));
+            EXPECT_EQ("linewatchd: linewatchd.lock is locked by a process that is not this "
+                      "daemon's user's (pid " +
+                          std::to_string(other->Pid()) + "); a fresh lock file takes its place\n",
+                      run.Err());
+        } else {
+            auto ended = WaitForOtherChild(others);
+            EXPECT_EQ(255, ended.second);
+            EXPECT_EQ("Instance of linewatchd detected already running with pid " +
+                          std::to_string(first) + ". Quitting.\n",
+                      run.Err());
+            EXPECT_EQ(0, kill(first, 0));
+            pid = first;
+        }
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+    }
+}
+
+// A start that holds "linewatchd.lock.new" as it replaces the lock file and
+// ends just as another start looks at it is no other user's: the other
+// start looks again, and runs in its place.
+TEST_F(Daemon, AStartThatEndsAsAnotherLooksAtItIsNoOtherUsers) {
+    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
+    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
+    const std::string lockFile = dir.File("linewatchd.lock");
+    dir.Write("linewatchd.lock", "");
+    ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
+    auto other = AsOtherUser({"lock", lockFile, "posix"});
+    ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
+
+    // The first start is held once it holds the fresh file's lock, as it
+    // looks at the lock file again; the second once it has found that lock.
+    auto first = StartHeld("gate1", "lock:5");
+    pid_t holding = HeldAt("gate1");
+    ASSERT_GT(holding, 0) << first->Err();
+    auto second = StartHeld("gate2", "lock-after:3");
+    ASSERT_GT(HeldAt("gate2"), 0) << second->Err();
+    ASSERT_EQ(0, kill(holding, SIGKILL));
+    EXPECT_EQ(128 + SIGKILL, WaitForProcess(holding, 10000));
+    Release("gate2");
+
+    pid = PidFromFile();
+    ASSERT_GT(pid, 0) << second->Err();
+    EXPECT_TRUE(WaitForStatus(key, 3));
+    EXPECT_EQ("linewatchd: linewatchd.lock is locked by a process that is not this daemon's "
+              "user's (pid " +
+                  std::to_string(other->Pid()) + "); a fresh lock file takes its place\n",
+              second->Err());
+    EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}),
+              DaemonFilesIn(dir.Path()));
 }
 
 TEST_F(Daemon, HostileLinesCountAsFailures) {
