@@ -7,7 +7,8 @@
 long long SessionAllowance::AllowedFrom(unsigned uid) const {
     auto it = whole_.find(uid);
     if (it == whole_.end()) return std::numeric_limits<long long>::min();
-    return it->second - kSessionBurst * kSessionEveryMs;
+    // One more session must fit in the burst: four at once, not five.
+    return it->second - (kSessionBurst - 1) * kSessionEveryMs;
 }
 
 void SessionAllowance::Spend(unsigned uid, long long now, long long cost) {
