@@ -318,7 +318,7 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
                 return;
             }
             unsigned uid = st.st_uid;
-            if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxAnnouncedPerUser) {
+            if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxPerUser) {
                 log_.Note("announced", Sender(uid),
                           "Server: pipe client " + std::to_string(pid) + " of uid " +
                               std::to_string(uid) + " refused: too many announced");

@@ -56,10 +56,10 @@ public:
     static constexpr long kGreetingWaitMs = 6000;
     static constexpr size_t kMaxAnnounced = 16;
     // What one user (the owner of the client's pipes) may hold of the
-    // total: attached clients and handshakes together, and announcements
-    // not yet greeted.
+    // total: attached clients and handshakes together; and as many
+    // announcements not yet greeted, so the windows a user starts at once
+    // all attach.
     static constexpr size_t kMaxPerUser = 4;
-    static constexpr size_t kMaxAnnouncedPerUser = 2;
     // After texts that are no announcement, the listen pipes rest this long,
     // so a flood costs few turns (a client waits for room to announce).
     static constexpr long kFloodPauseMs = 5;

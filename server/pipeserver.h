@@ -64,7 +64,6 @@ public:
     static constexpr long kGreetingWaitMs = PipeRendezvous::kGreetingWaitMs;
     static constexpr size_t kMaxAnnounced = PipeRendezvous::kMaxAnnounced;
     static constexpr size_t kMaxPerUser = PipeRendezvous::kMaxPerUser;
-    static constexpr size_t kMaxAnnouncedPerUser = PipeRendezvous::kMaxAnnouncedPerUser;
     static constexpr long long kSessionBurst = SessionAllowance::kSessionBurst;
     static constexpr long long kSessionEveryMs = SessionAllowance::kSessionEveryMs;
     static constexpr long long kUnansweredCostMs = SessionAllowance::kUnansweredCostMs;

@@ -1,0 +1,179 @@
+// The rendezvous of the pipe server in the test's own process, on the test
+// clock: whom it greets, in what order, and how often one user may start a
+// session.
+#include "tests/server/pipe_clients_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class PipeRendezvousTest : public PipeClientsServerTest {
+protected:
+    // Whether the client's greeting came since the last look.
+    static bool Greeted(HandClient& c) {
+        Texts got = c.Replies();
+        return std::find(got.begin(), got.end(), "SERVER_CONNECTED") != got.end();
+    }
+    std::unique_ptr<HandClient> Client(long pid) { return std::make_unique<HandClient>(dir.TmpPath(), pid); }
+    long long Now() { return fake_.clock.NowMs(); }
+    // Turns the loop until one of the clients is greeted, at most withinMs
+    // of test time: its index, or -1.
+    int NextGreeted(std::vector<std::unique_ptr<HandClient>>& clients, long withinMs) {
+        long long end = Now() + withinMs;
+        while (Now() <= end) {
+            Turn(1);
+            for (size_t i = 0; i < clients.size(); ++i)
+                if (clients[i] && Greeted(*clients[i])) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    // The client's pause after it announces, without a turn at its end:
+    // the next turn greets it.
+    void PauseOnly() {
+        Turn();
+        fake_.clock.AdvanceMs(PipeServer::kClientPauseMs);
+    }
+};
+
+// The pid is digits a client chose for its own pipe names: clients are
+// greeted in the order they announced, whichever pid is the smaller.
+TEST_F(PipeRendezvousTest, ClientsAreGreetedInTheOrderTheyAnnouncedNeverByPid) {
+    for (auto pids : {std::pair<long, long>{1102, 1101}, std::pair<long, long>{1201, 1202}}) {
+        SCOPED_TRACE(std::to_string(pids.first) + " announces first");
+        MakeServer();
+        auto first = Client(pids.first), second = Client(pids.second);
+        ASSERT_TRUE(first->Announce());
+        Turn(1);
+        ASSERT_TRUE(second->Announce());
+        Pause();
+        EXPECT_EQ(first->Replies(), Texts{"SERVER_CONNECTED"});
+        EXPECT_EQ(second->Replies(), Texts{});
+        ASSERT_TRUE(first->AnswerGreeting());
+        Turn();
+        EXPECT_EQ(second->Replies(), Texts{"SERVER_CONNECTED"});
+        ASSERT_TRUE(second->AnswerGreeting());
+        Turn();
+        EXPECT_EQ(server_->ClientCount(), 2u);
+        server_.reset();
+    }
+}
+
+// A user may have as many announcements waiting as sessions it may hold:
+// four windows started together all attach. A fifth announced with them is
+// refused, and so is one announced while the four are attached: the user's
+// share of the slots is full.
+TEST_F(PipeRendezvousTest, OneUsersFourClientsAnnouncedTogetherAllAttachAndNoMore) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    for (long pid = 1301; pid <= 1305; ++pid) {
+        clients.push_back(Client(pid));
+        ASSERT_TRUE(clients.back()->Announce());
+    }
+    PauseOnly();
+    EXPECT_EQ(LogLines("1305 of uid " + std::to_string(getuid()) + " refused: too many announced"), 1);
+    std::vector<std::unique_ptr<HandClient>> attached;
+    for (size_t i = 0; i < 4; ++i) {
+        int greeted = NextGreeted(clients, 100);
+        ASSERT_EQ(greeted, static_cast<int>(i));
+        ASSERT_TRUE(clients[i]->AnswerGreeting());
+        Turn();
+        attached.push_back(std::move(clients[i]));
+    }
+    EXPECT_EQ(server_->ClientCount(), 4u);
+    EXPECT_EQ(NextGreeted(clients, 3000), -1);
+    auto sixth = Client(1306);
+    ASSERT_TRUE(sixth->Announce());
+    Pause();
+    EXPECT_EQ(sixth->Replies(), Texts{});
+    EXPECT_EQ(LogLines("1306 of uid " + std::to_string(getuid()) + " refused: that user holds 4 pipe clients already"), 1);
+    EXPECT_EQ(server_->ClientCount(), 4u);
+}
+
+// One user attaching and leaving as fast as it can: four sessions at once,
+// then one each kSessionEveryMs.
+TEST_F(PipeRendezvousTest, OneUserStartsFourSessionsAtOnceThenOneEachPeriod) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    std::vector<long long> greetedAt;
+    auto attachAndLeave = [&](size_t from) {
+        PauseOnly();
+        for (size_t n = from; n < from + 4; ++n) {
+            int i = NextGreeted(clients, 3000);
+            ASSERT_GE(i, 0) << "greeting " << n;
+            greetedAt.push_back(Now());
+            ASSERT_TRUE(clients[static_cast<size_t>(i)]->AnswerGreeting());
+            Turn(1);
+            clients[static_cast<size_t>(i)]->Vanish();
+            clients[static_cast<size_t>(i)].reset();
+        }
+    };
+    for (long pid = 1501; pid <= 1504; ++pid) {
+        clients.push_back(Client(pid));
+        ASSERT_TRUE(clients.back()->Announce());
+    }
+    attachAndLeave(0);
+    for (long pid = 1505; pid <= 1508; ++pid) {
+        clients.push_back(Client(pid));
+        ASSERT_TRUE(clients.back()->Announce());
+    }
+    attachAndLeave(4);
+    ASSERT_EQ(greetedAt.size(), 8u);
+    const long long every = PipeServer::kSessionEveryMs;
+    EXPECT_LT(greetedAt[3] - greetedAt[0], every) << "four at once";
+    // The eighth within four periods of the first (of which the sessions
+    // five to eight each wait their period out), and not much later.
+    EXPECT_GE(greetedAt[7] - greetedAt[0], 4 * every);
+    EXPECT_GE(greetedAt[6] - greetedAt[0], 3 * every);
+    EXPECT_LE(greetedAt[7] - greetedAt[0], 4 * every + 50);
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 0u);
+}
+
+// Two users, each its clients' pipes (the test runs as root and gives them
+// away). A greeting left unanswered costs its user: that user's next
+// client, announced before another user's, is greeted after it, and only
+// once the cost is paid.
+class TwoUsersRendezvousTest : public PipeRendezvousTest {
+protected:
+    void SetUp() override {
+        PipeRendezvousTest::SetUp();
+        if (geteuid() != 0) {
+            const char* ci = getenv("CI");
+            if (ci && std::string(ci) == "true") FAIL() << "needs root to give pipes to other users";
+            GTEST_SKIP() << "needs root to give pipes to other users";
+        }
+    }
+    static constexpr uid_t kSlow = 4101, kOther = 4102;
+};
+
+TEST_F(TwoUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnotherUserGoesFirst) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    for (auto who : {std::pair<long, uid_t>{1601, kSlow}, {1602, kSlow}, {1603, kOther}}) {
+        clients.push_back(Client(who.first));
+        ASSERT_TRUE(clients.back()->GiveTo(who.second));
+        ASSERT_TRUE(clients.back()->Announce());
+        Turn(1);
+    }
+    PauseOnly();
+    ASSERT_EQ(NextGreeted(clients, 100), 0);
+    long long unansweredFrom = Now();
+    ASSERT_EQ(NextGreeted(clients, 3000), 2) << "the other user's client goes first";
+    long long expired = Now();
+    EXPECT_LE(expired - unansweredFrom, PipeServer::kAnswerMs + 50);
+    ASSERT_TRUE(clients[2]->AnswerGreeting());
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 1u);
+    EXPECT_EQ(LogLines("Unable to verify dataConnection of pipe client 1601"), 1);
+    // The slow user's next waits: a greeting left unanswered costs more
+    // than a burst's worth of sessions.
+    ASSERT_EQ(NextGreeted(clients, 5000), 1);
+    EXPECT_GE(Now() - expired, PipeServer::kUnansweredCostMs - PipeServer::kSessionBurst * PipeServer::kSessionEveryMs);
+    ASSERT_TRUE(clients[1]->AnswerGreeting());
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 2u);
+}
+
+} // namespace
