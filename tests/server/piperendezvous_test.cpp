@@ -19,11 +19,14 @@ protected:
     std::unique_ptr<HandClient> Client(long pid) { return std::make_unique<HandClient>(dir.TmpPath(), pid); }
     long long Now() { return fake_.clock.NowMs(); }
     // Turns the loop until one of the clients is greeted, at most withinMs
-    // of test time: its index, or -1.
+    // of test time: its index, or -1. The loop waits as long as the server
+    // says it may, so a greeting comes when the server wakes for it.
     int NextGreeted(std::vector<std::unique_ptr<HandClient>>& clients, long withinMs) {
         long long end = Now() + withinMs;
-        while (Now() <= end) {
-            Turn(1);
+        // Bounded in turns too: a server that wakes at once for nothing
+        // would never move the clock.
+        for (int turns = 0; Now() < end && turns < 10000; ++turns) {
+            server_->Poll(static_cast<long>(end - Now()));
             for (size_t i = 0; i < clients.size(); ++i)
                 if (clients[i] && Greeted(*clients[i])) return static_cast<int>(i);
         }
