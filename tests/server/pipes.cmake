@@ -5,4 +5,5 @@ pelorin_add_test(test_server_pipes LABEL server
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sessionallowance_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/alertqueue_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/piperendezvous_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pipeclients_test.cpp
   LIBS server comm)
