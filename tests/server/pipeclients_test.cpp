@@ -60,7 +60,7 @@ struct ClientEnds {
     }
 };
 
-class PipeClientsTest : public PipeDirTest {
+class ServedPipeClientsTest : public PipeDirTest {
 public:
     void Turn(int times = 1) {
         for (int i = 0; i < times; ++i) {
@@ -74,7 +74,7 @@ public:
     size_t Count() const { return clients_.Count(); }
 
 protected:
-    PipeClientsTest()
+    ServedPipeClientsTest()
         : clients_(
               [this](const std::string& request, std::string* reply, const std::string& sender) {
                   ++asked_;
@@ -120,7 +120,7 @@ protected:
     std::vector<std::string> senders_;
 };
 
-TEST_F(PipeClientsTest, WhatAClientWroteWithItsGreetingAnswerIsAnsweredAsItIsAttached) {
+TEST_F(ServedPipeClientsTest, WhatAClientWroteWithItsGreetingAnswerIsAnsweredAsItIsAttached) {
     auto c = Attach(1000, 11, std::string("first\0second\0", 13));
     EXPECT_EQ(c->Replies(), (Texts{"re:first", "re:second"}));
     EXPECT_EQ(senders_, (Texts{"uid 1000", "uid 1000"}));
@@ -130,7 +130,7 @@ TEST_F(PipeClientsTest, WhatAClientWroteWithItsGreetingAnswerIsAnsweredAsItIsAtt
 // Texts that get no reply: empty ones, a greeting answer that strayed into
 // the request pipe (never handed to the handler), and one the handler will
 // not answer; each kind is logged, and the client is served on.
-TEST_F(PipeClientsTest, TextsThatGetNoReplyAreLoggedAndTheClientIsServedOn) {
+TEST_F(ServedPipeClientsTest, TextsThatGetNoReplyAreLoggedAndTheClientIsServedOn) {
     auto c = Attach(1000, 12);
     ASSERT_TRUE(c->Send(""));
     ASSERT_TRUE(c->Send("CLIENT_CONNECTED"));
@@ -146,7 +146,7 @@ TEST_F(PipeClientsTest, TextsThatGetNoReplyAreLoggedAndTheClientIsServedOn) {
 
 // A flood of one client's requests is answered kRequestsPerTurn a turn;
 // another client's request is answered in the first.
-TEST_F(PipeClientsTest, EachClientHasAFewRequestsAnsweredPerTurn) {
+TEST_F(ServedPipeClientsTest, EachClientHasAFewRequestsAnsweredPerTurn) {
     auto flood = Attach(1000, 13), other = Attach(1001, 14);
     const size_t n = 3 * PipeClients::kRequestsPerTurn + 5;
     for (size_t i = 0; i < n; ++i) ASSERT_TRUE(flood->Send("f"));
@@ -163,7 +163,7 @@ TEST_F(PipeClientsTest, EachClientHasAFewRequestsAnsweredPerTurn) {
 // Alerts a full pipe cannot take wait in the client's queue, and go out in
 // order once it has room; a client that takes them at once gets them at
 // once.
-TEST_F(PipeClientsTest, AlertsWaitForRoomInOrderWhileOtherClientsGetThemAtOnce) {
+TEST_F(ServedPipeClientsTest, AlertsWaitForRoomInOrderWhileOtherClientsGetThemAtOnce) {
     auto slow = Attach(1000, 15), quick = Attach(1001, 16);
     ClientEnds::Fill(slow->alertWriter);
     EXPECT_EQ(clients_.SendAlert("one"), 2);
@@ -176,13 +176,13 @@ TEST_F(PipeClientsTest, AlertsWaitForRoomInOrderWhileOtherClientsGetThemAtOnce) 
 
 struct DropCase {
     const char* name;
-    std::function<void(PipeClientsTest*, ClientEnds&, FakeClock&)> act;
+    std::function<void(ServedPipeClientsTest*, ClientEnds&, FakeClock&)> act;
     const char* cause;
 };
 
-class PipeClientsDropTest : public PipeClientsTest, public ::testing::WithParamInterface<DropCase> {};
+class ServedPipeClientsDropTest : public ServedPipeClientsTest, public ::testing::WithParamInterface<DropCase> {};
 
-TEST_P(PipeClientsDropTest, AClientIsDroppedForItsCauseAndTheOtherServedOn) {
+TEST_P(ServedPipeClientsDropTest, AClientIsDroppedForItsCauseAndTheOtherServedOn) {
     auto victim = Attach(1000, 17), other = Attach(1001, 18);
     GetParam().act(this, *victim, fake_.clock);
     Turn();
@@ -197,16 +197,16 @@ TEST_P(PipeClientsDropTest, AClientIsDroppedForItsCauseAndTheOtherServedOn) {
 void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 const DropCase kDrops[] = {
-    {"its process ended", [](PipeClientsTest*, ClientEnds& c, FakeClock&) { ClientEnds::Close(&c.replies); },
+    {"its process ended", [](ServedPipeClientsTest*, ClientEnds& c, FakeClock&) { ClientEnds::Close(&c.replies); },
      "its pipes are gone"},
     {"it reads no replies",
-     [](PipeClientsTest*, ClientEnds& c, FakeClock&) {
+     [](ServedPipeClientsTest*, ClientEnds& c, FakeClock&) {
          ClientEnds::Fill(c.replyWriter);
          c.Send("more");
      },
      "its reply pipe is full (it reads no replies)"},
     {"it reads no alerts for too long",
-     [](PipeClientsTest* t, ClientEnds& c, FakeClock& clock) {
+     [](ServedPipeClientsTest* t, ClientEnds& c, FakeClock& clock) {
          ClientEnds::Fill(c.alertWriter);
          std::string alert(900, 'a');
          for (size_t bytes = 0; bytes <= AlertQueue::kBytes; bytes += alert.size() + 1) t->SendAlert(alert);
@@ -217,14 +217,14 @@ const DropCase kDrops[] = {
      },
      "its alert pipe stayed full"},
     {"its alert pipe's reader went while an alert was sent",
-     [](PipeClientsTest* t, ClientEnds& c, FakeClock&) {
+     [](ServedPipeClientsTest* t, ClientEnds& c, FakeClock&) {
          ClientEnds::Close(&c.alerts);
          t->SendAlert("lost");
      },
      "its alert pipe is gone"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Causes, PipeClientsDropTest, ::testing::ValuesIn(kDrops),
+INSTANTIATE_TEST_SUITE_P(Causes, ServedPipeClientsDropTest, ::testing::ValuesIn(kDrops),
                          [](const ::testing::TestParamInfo<DropCase>& info) {
                              std::string name;
                              for (const char* p = info.param.name; *p; ++p)
