@@ -4,7 +4,9 @@
 #include "tests/server/pipe_clients_fixture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -178,5 +180,46 @@ TEST_F(TwoUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnothe
     Turn();
     EXPECT_EQ(server_->ClientCount(), 2u);
 }
+
+// Bytes someone else wrote into a listen pipe without a NUL stand before
+// the next client's announcement: it is found all the same, also when the
+// server's read ends inside it (a read takes 16 KiB at most), and the
+// client attaches.
+struct JunkCase {
+    const char* name;
+    const char* listen;
+    size_t junk;
+};
+
+void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
+
+class JunkBeforeAnnouncementTest : public PipeRendezvousTest, public ::testing::WithParamInterface<JunkCase> {};
+
+TEST_P(JunkBeforeAnnouncementTest, TheAnnouncementAfterItIsFoundAndItsClientAttaches) {
+    MakeServer();
+    int fd = ::open(Pipe(GetParam().listen).c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string junk(GetParam().junk, 'j');
+    ASSERT_EQ(::write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+    ::close(fd);
+    auto c = Client(1701);
+    EXPECT_TRUE(Attach(*c));
+}
+
+const JunkCase kJunk[] = {
+    {"a few bytes before a data path", "pub_dlisten", 5},
+    {"a few bytes before an alert path", "pub_alisten", 5},
+    {"a read ends inside the data path", "pub_dlisten", 16384 - 10},
+    {"a read ends inside the alert path", "pub_alisten", 16384 - 10},
+    {"more than a read before the data path", "pub_dlisten", 3 * 16384 + 100},
+};
+
+INSTANTIATE_TEST_SUITE_P(Junk, JunkBeforeAnnouncementTest, ::testing::ValuesIn(kJunk),
+                         [](const ::testing::TestParamInfo<JunkCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 } // namespace

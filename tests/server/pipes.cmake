@@ -6,4 +6,5 @@ pelorin_add_test(test_server_pipes LABEL server
           ${CMAKE_CURRENT_LIST_DIR}/alertqueue_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/piperendezvous_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/pipeclients_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pipetext_test.cpp
   LIBS server comm)
