@@ -20,7 +20,8 @@ std::string AlertQueue::ItemsOf(const std::string& alert) {
     }
     std::sort(codes.begin(), codes.end());
     std::string key;
-    for (const std::string& c : codes) key += c + ",";
+    for (const std::string& c : codes)
+        key += c + ",";
     return key;
 }
 

@@ -10,11 +10,14 @@
 
 namespace {
 
-std::string Sender(unsigned uid) { return "uid " + std::to_string(uid); }
+std::string Sender(unsigned uid) {
+    return "uid " + std::to_string(uid);
+}
 
 } // namespace
 
-PipeClients::PipeClients(Handler handler, RatedLog& log) : handler_(std::move(handler)), log_(log) {}
+PipeClients::PipeClients(Handler handler, RatedLog& log)
+    : handler_(std::move(handler)), log_(log) {}
 
 size_t PipeClients::CountOf(unsigned uid) const {
     size_t n = 0;
@@ -60,7 +63,8 @@ void PipeClients::Serve(const struct pollfd* entries) {
             Drop(i, "its alert pipe is gone");
             continue;
         }
-        if (polled_.Ready(c.pipes.request)) pipetext::ReadInto(c.pipes.request.Get(), &c.pipes.requestIn);
+        if (polled_.Ready(c.pipes.request))
+            pipetext::ReadInto(c.pipes.request.Get(), &c.pipes.requestIn);
         if (polled_.Ready(c.pipes.answer)) {
             pipetext::ReadInto(c.pipes.answer.Get(), &c.answerIn);
             c.answerIn.clear();
@@ -92,7 +96,8 @@ const char* PipeClients::ServeClient(Client& client) {
     const unsigned uid = client.pipes.uid;
     // A few requests each turn: one client's flood waits for its next turn
     // rather than holding up the others' replies.
-    while (!fault && served < kRequestsPerTurn && pipetext::TakeText(&client.pipes.requestIn, &text)) {
+    while (!fault && served < kRequestsPerTurn &&
+           pipetext::TakeText(&client.pipes.requestIn, &text)) {
         ++served;
         if (text.empty()) continue;
         if (strcasecmp(text.c_str(), fifonames::kClientGreeting) == 0) {
@@ -152,9 +157,10 @@ int PipeClients::SendAlert(const std::string& message) {
     for (size_t i = 0; i < clients_.size();) {
         Client& c = clients_[i];
         // Alerts go out in order: at once when none wait, else behind them.
-        int written = DrainAlerts(c)
-                          ? (c.alerts.Empty() ? pipetext::WriteAlert(c.pipes.alert.Get(), message) : 0)
-                          : -1;
+        int written =
+            DrainAlerts(c)
+                ? (c.alerts.Empty() ? pipetext::WriteAlert(c.pipes.alert.Get(), message) : 0)
+                : -1;
         if (written < 0) {
             Drop(i, "its alert pipe is gone");
             continue;

@@ -36,7 +36,9 @@ const mode_t kListenPipeMode = 0622;
 // the client's user is let in.
 const mode_t kClientFifoMode = 0600;
 
-std::string Sender(unsigned uid) { return "uid " + std::to_string(uid); }
+std::string Sender(unsigned uid) {
+    return "uid " + std::to_string(uid);
+}
 
 void Log(const std::string& text, int withError = 0) {
     LogErrorText(text.c_str(), __FILE__, __LINE__, withError);
@@ -260,7 +262,8 @@ void PipeRendezvous::Receive(const struct pollfd* entries) {
         TakeAnnouncements(&alertListenIn_, true);
     if (handshake_) {
         Handshake& h = *handshake_;
-        if (polled_.Ready(h.client.request)) pipetext::ReadInto(h.client.request.Get(), &h.client.requestIn);
+        if (polled_.Ready(h.client.request))
+            pipetext::ReadInto(h.client.request.Get(), &h.client.requestIn);
         if (polled_.Ready(h.client.answer)) pipetext::ReadInto(h.client.answer.Get(), &h.answerIn);
     }
     TakeGreetingAnswers();
@@ -390,7 +393,7 @@ void PipeRendezvous::Expire() {
     for (auto it = announced_.begin(); it != announced_.end();) {
         bool whole = !it->second.dataPath.empty() && !it->second.alertPath.empty();
         it = now - it->second.at >= (whole ? kGreetingWaitMs : kAnnounceMs) ? announced_.erase(it)
-                                                                          : std::next(it);
+                                                                            : std::next(it);
     }
 }
 

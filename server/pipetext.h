@@ -17,8 +17,7 @@ bool ReadInto(int fd, std::string* buffer, size_t keep = 0);
 bool TakeText(std::string* buffer, std::string* text);
 // Hands each NUL-ended text at the front of the buffer to take (its bytes
 // and size), then takes them all off at once.
-template <typename Take>
-void EachText(std::string* buffer, Take take) {
+template <typename Take> void EachText(std::string* buffer, Take take) {
     size_t at = 0;
     for (size_t nul; (nul = buffer->find('\0', at)) != std::string::npos; at = nul + 1)
         take(buffer->data() + at, nul - at);

@@ -15,7 +15,8 @@ void PolledFds::Take(const struct pollfd* entries) {
     events_.clear();
     if (entries)
         for (size_t i = 0; i < fds_.size(); ++i)
-            if (entries[i].fd == fds_[i] && entries[i].revents) events_[fds_[i]] = entries[i].revents;
+            if (entries[i].fd == fds_[i] && entries[i].revents)
+                events_[fds_[i]] = entries[i].revents;
     fds_.clear();
 }
 

@@ -1,8 +1,8 @@
 #include "server/sessionallowance.h"
 
 #include <algorithm>
-#include <limits>
 #include <iterator>
+#include <limits>
 
 long long SessionAllowance::AllowedFrom(unsigned uid) const {
     auto it = whole_.find(uid);

@@ -16,7 +16,8 @@ namespace {
 // A GCIP alert of the items "code~value".
 std::string Alert(const std::vector<std::string>& items) {
     std::string body = "|1|vantix|0|0|0|0|";
-    for (const std::string& item : items) body += item + "|";
+    for (const std::string& item : items)
+        body += item + "|";
     char length[8];
     std::snprintf(length, sizeof length, "%03zu", body.size() + 3);
     return length + body;
@@ -40,19 +41,37 @@ struct Case {
 
 const Case kCases[] = {
     {"room for all", 3, {"A1", "B2"}, {"A1", "B2"}, 0},
-    {"full, nothing told again: the oldest goes", 3, {"A1", "B2", "C3", "D4"}, {"B2", "C3", "D4"}, 1},
-    {"the oldest alert of an item told again goes before an older one", 3, {"A1", "B2", "B3", "C4"},
-     {"A1", "B3", "C4"}, 1},
+    {"full, nothing told again: the oldest goes",
+     3,
+     {"A1", "B2", "C3", "D4"},
+     {"B2", "C3", "D4"},
+     1},
+    {"the oldest alert of an item told again goes before an older one",
+     3,
+     {"A1", "B2", "B3", "C4"},
+     {"A1", "B3", "C4"},
+     1},
     {"the alert pushed tells one again", 3, {"A1", "B2", "C3", "B4"}, {"A1", "C3", "B4"}, 1},
-    {"of an item told three times the oldest goes first", 4, {"A1", "B2", "B3", "B4", "C5"},
-     {"A1", "B3", "B4", "C5"}, 1},
-    {"one item told again and again keeps every other item's newest", 3,
-     {"A1", "B2", "C3", "C4", "C5", "C6"}, {"A1", "B2", "C6"}, 3},
-    {"a long burst keeps the newest of each item in order", 3,
-     {"A1", "B1", "A2", "B2", "C1", "A3", "B3", "C2", "A4"}, {"B3", "C2", "A4"}, 6},
+    {"of an item told three times the oldest goes first",
+     4,
+     {"A1", "B2", "B3", "B4", "C5"},
+     {"A1", "B3", "B4", "C5"},
+     1},
+    {"one item told again and again keeps every other item's newest",
+     3,
+     {"A1", "B2", "C3", "C4", "C5", "C6"},
+     {"A1", "B2", "C6"},
+     3},
+    {"a long burst keeps the newest of each item in order",
+     3,
+     {"A1", "B1", "A2", "B2", "C1", "A3", "B3", "C2", "A4"},
+     {"B3", "C2", "A4"},
+     6},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AlertQueueTest : public ::testing::TestWithParam<Case> {};
 
@@ -67,9 +86,11 @@ TEST_P(AlertQueueTest, KeepsTheNewestOfEachItem) {
     EXPECT_EQ(givenUp, c.givenUp);
     EXPECT_EQ(queue.Bytes(), c.kept.size() * kOne);
     std::vector<std::string> kept;
-    for (; !queue.Empty(); queue.PopFront()) kept.push_back(queue.Front());
+    for (; !queue.Empty(); queue.PopFront())
+        kept.push_back(queue.Front());
     std::vector<std::string> want;
-    for (const std::string& name : c.kept) want.push_back(Named(name));
+    for (const std::string& name : c.kept)
+        want.push_back(Named(name));
     EXPECT_EQ(kept, want);
     EXPECT_EQ(queue.Bytes(), 0u);
 }
@@ -86,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Bursts, AlertQueueTest, ::testing::ValuesIn(kCases),
 // text with its NUL, and as many old ones go as the new one needs room.
 TEST(AlertQueueBytesTest, ALargerAlertTakesTheRoomOfAsManyOldOnesAsItNeeds) {
     AlertQueue queue(4 * kOne);
-    for (const char* name : {"A1", "B1", "C1", "D1"}) EXPECT_EQ(queue.Push(Named(name), 1), 0);
+    for (const char* name : {"A1", "B1", "C1", "D1"})
+        EXPECT_EQ(queue.Push(Named(name), 1), 0);
     EXPECT_EQ(queue.Bytes(), 4 * kOne);
     std::string big = Alert({"105~" + std::string(2 * kOne + 1, 'x')});
     ASSERT_EQ(big.size() + 1, 3 * kOne);

@@ -21,8 +21,10 @@ public:
     HandClient(const std::string& tmp, long pid)
         : tmp_(tmp), dataPath_(tmp + "/d_client." + std::to_string(pid)),
           alertPath_(tmp + "/a_client." + std::to_string(pid)) {
-        if (::mkfifo(dataPath_.c_str(), 0600) == 0) reply_ = ::open(dataPath_.c_str(), O_RDWR | O_NONBLOCK);
-        if (::mkfifo(alertPath_.c_str(), 0600) == 0) alerts_ = ::open(alertPath_.c_str(), O_RDWR | O_NONBLOCK);
+        if (::mkfifo(dataPath_.c_str(), 0600) == 0)
+            reply_ = ::open(dataPath_.c_str(), O_RDWR | O_NONBLOCK);
+        if (::mkfifo(alertPath_.c_str(), 0600) == 0)
+            alerts_ = ::open(alertPath_.c_str(), O_RDWR | O_NONBLOCK);
     }
     ~HandClient() {
         for (int fd : {reply_, alerts_, request_, alertAnswer_})
@@ -40,7 +42,8 @@ public:
         alertAnswer_ = ::open((tmp_ + "/a_fifo").c_str(), O_WRONLY | O_NONBLOCK);
     }
     bool Announce() {
-        return WriteTo(tmp_ + "/pub_dlisten", dataPath_) && WriteTo(tmp_ + "/pub_alisten", alertPath_);
+        return WriteTo(tmp_ + "/pub_dlisten", dataPath_) &&
+               WriteTo(tmp_ + "/pub_alisten", alertPath_);
     }
     // Opens the server's pipes (unless it keeps the ones it holds) and
     // answers on them.
@@ -72,7 +75,8 @@ public:
 
 private:
     static bool SendText(int fd, const std::string& text) {
-        return fd >= 0 && ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+        return fd >= 0 &&
+               ::write(fd, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
     }
     static bool WriteTo(const std::string& path, const std::string& text) {
         int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
@@ -84,7 +88,8 @@ private:
         std::string all;
         char chunk[4096];
         ssize_t n;
-        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
+        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0)
+            all.append(chunk, static_cast<size_t>(n));
         std::vector<std::string> texts;
         size_t start = 0, nul;
         while ((nul = all.find('\0', start)) != std::string::npos) {
@@ -114,7 +119,8 @@ protected:
         ASSERT_EQ(server_->GetStatus(), 0);
     }
     void Turn(int times = 3) {
-        for (int i = 0; i < times; ++i) server_->Poll(5);
+        for (int i = 0; i < times; ++i)
+            server_->Poll(5);
     }
     // The pause a client makes after announcing, when the server greets it.
     void Pause() {
@@ -127,7 +133,8 @@ protected:
         size_t before = server_->ClientCount();
         if (!c.Announce()) return false;
         Pause();
-        if (c.Replies() != Texts{"SERVER_CONNECTED"} || c.Alerts() != Texts{"SERVER_CONNECTED"}) return false;
+        if (c.Replies() != Texts{"SERVER_CONNECTED"} || c.Alerts() != Texts{"SERVER_CONNECTED"})
+            return false;
         if (!c.AnswerGreeting()) return false;
         Turn();
         return server_->ClientCount() == before + 1;

@@ -36,15 +36,18 @@ struct ClientEnds {
         *fd = -1;
     }
     bool Send(const std::string& text) const {
-        return ::write(request, text.c_str(), text.size() + 1) == static_cast<ssize_t>(text.size() + 1);
+        return ::write(request, text.c_str(), text.size() + 1) ==
+               static_cast<ssize_t>(text.size() + 1);
     }
     static Texts Read(int fd) {
         std::string all;
         char chunk[4096];
         ssize_t n;
-        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0) all.append(chunk, static_cast<size_t>(n));
+        while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0)
+            all.append(chunk, static_cast<size_t>(n));
         Texts texts;
-        for (size_t start = 0, nul; (nul = all.find('\0', start)) != std::string::npos; start = nul + 1)
+        for (size_t start = 0, nul; (nul = all.find('\0', start)) != std::string::npos;
+             start = nul + 1)
             texts.push_back(all.substr(start, nul - start));
         return texts;
     }
@@ -90,7 +93,8 @@ protected:
     }
 
     // Attaches a client of the uid and pid with what it wrote already.
-    std::unique_ptr<ClientEnds> Attach(unsigned uid, long pid, const std::string& firstRequests = "") {
+    std::unique_ptr<ClientEnds> Attach(unsigned uid, long pid,
+                                       const std::string& firstRequests = "") {
         auto ends = std::make_unique<ClientEnds>();
         int request[2], answer[2], data[2], alert[2];
         for (int* p : {request, answer, data, alert}) {
@@ -149,7 +153,8 @@ TEST_F(ServedPipeClientsTest, TextsThatGetNoReplyAreLoggedAndTheClientIsServedOn
 TEST_F(ServedPipeClientsTest, EachClientHasAFewRequestsAnsweredPerTurn) {
     auto flood = Attach(1000, 13), other = Attach(1001, 14);
     const size_t n = 3 * PipeClients::kRequestsPerTurn + 5;
-    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(flood->Send("f"));
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_TRUE(flood->Send("f"));
     ASSERT_TRUE(other->Send("o"));
     Turn();
     EXPECT_EQ(other->Replies(), Texts{"re:o"});
@@ -180,7 +185,8 @@ struct DropCase {
     const char* cause;
 };
 
-class ServedPipeClientsDropTest : public ServedPipeClientsTest, public ::testing::WithParamInterface<DropCase> {};
+class ServedPipeClientsDropTest : public ServedPipeClientsTest,
+                                  public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(ServedPipeClientsDropTest, AClientIsDroppedForItsCauseAndTheOtherServedOn) {
     auto victim = Attach(1000, 17), other = Attach(1001, 18);
@@ -194,10 +200,13 @@ TEST_P(ServedPipeClientsDropTest, AClientIsDroppedForItsCauseAndTheOtherServedOn
     EXPECT_EQ(other->Replies(), Texts{"re:still"});
 }
 
-void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DropCase kDrops[] = {
-    {"its process ended", [](ServedPipeClientsTest*, ClientEnds& c, FakeClock&) { ClientEnds::Close(&c.replies); },
+    {"its process ended",
+     [](ServedPipeClientsTest*, ClientEnds& c, FakeClock&) { ClientEnds::Close(&c.replies); },
      "its pipes are gone"},
     {"it reads no replies",
      [](ServedPipeClientsTest*, ClientEnds& c, FakeClock&) {
@@ -209,7 +218,8 @@ const DropCase kDrops[] = {
      [](ServedPipeClientsTest* t, ClientEnds& c, FakeClock& clock) {
          ClientEnds::Fill(c.alertWriter);
          std::string alert(900, 'a');
-         for (size_t bytes = 0; bytes <= AlertQueue::kBytes; bytes += alert.size() + 1) t->SendAlert(alert);
+         for (size_t bytes = 0; bytes <= AlertQueue::kBytes; bytes += alert.size() + 1)
+             t->SendAlert(alert);
          clock.AdvanceMs(PipeClients::kAlertStallMs - 1);
          t->Turn();
          EXPECT_EQ(t->Count(), 2u) << "not before its time";

@@ -18,7 +18,9 @@ protected:
         Texts got = c.Replies();
         return std::find(got.begin(), got.end(), "SERVER_CONNECTED") != got.end();
     }
-    std::unique_ptr<HandClient> Client(long pid) { return std::make_unique<HandClient>(dir.TmpPath(), pid); }
+    std::unique_ptr<HandClient> Client(long pid) {
+        return std::make_unique<HandClient>(dir.TmpPath(), pid);
+    }
     long long Now() { return fake_.clock.NowMs(); }
     // Turns the loop until one of the clients is greeted, at most withinMs
     // of test time: its index, or -1. The loop waits as long as the server
@@ -77,7 +79,8 @@ TEST_F(PipeRendezvousTest, OneUsersFourClientsAnnouncedTogetherAllAttachAndNoMor
         ASSERT_TRUE(clients.back()->Announce());
     }
     PauseOnly();
-    EXPECT_EQ(LogLines("1305 of uid " + std::to_string(getuid()) + " refused: too many announced"), 1);
+    EXPECT_EQ(LogLines("1305 of uid " + std::to_string(getuid()) + " refused: too many announced"),
+              1);
     std::vector<std::unique_ptr<HandClient>> attached;
     for (size_t i = 0; i < 4; ++i) {
         int greeted = NextGreeted(clients, 100);
@@ -92,7 +95,9 @@ TEST_F(PipeRendezvousTest, OneUsersFourClientsAnnouncedTogetherAllAttachAndNoMor
     ASSERT_TRUE(sixth->Announce());
     Pause();
     EXPECT_EQ(sixth->Replies(), Texts{});
-    EXPECT_EQ(LogLines("1306 of uid " + std::to_string(getuid()) + " refused: that user holds 4 pipe clients already"), 1);
+    EXPECT_EQ(LogLines("1306 of uid " + std::to_string(getuid()) +
+                       " refused: that user holds 4 pipe clients already"),
+              1);
     EXPECT_EQ(server_->ClientCount(), 4u);
 }
 
@@ -146,7 +151,8 @@ protected:
         PipeRendezvousTest::SetUp();
         if (geteuid() != 0) {
             const char* ci = getenv("CI");
-            if (ci && std::string(ci) == "true") FAIL() << "needs root to give pipes to other users";
+            if (ci && std::string(ci) == "true")
+                FAIL() << "needs root to give pipes to other users";
             GTEST_SKIP() << "needs root to give pipes to other users";
         }
     }
@@ -175,7 +181,8 @@ TEST_F(TwoUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnothe
     // The slow user's next waits: a greeting left unanswered costs more
     // than a burst's worth of sessions.
     ASSERT_EQ(NextGreeted(clients, 5000), 1);
-    EXPECT_GE(Now() - expired, PipeServer::kUnansweredCostMs - PipeServer::kSessionBurst * PipeServer::kSessionEveryMs);
+    EXPECT_GE(Now() - expired, PipeServer::kUnansweredCostMs -
+                                   PipeServer::kSessionBurst * PipeServer::kSessionEveryMs);
     ASSERT_TRUE(clients[1]->AnswerGreeting());
     Turn();
     EXPECT_EQ(server_->ClientCount(), 2u);
@@ -191,9 +198,12 @@ struct JunkCase {
     size_t junk;
 };
 
-void PrintTo(const JunkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const JunkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-class JunkBeforeAnnouncementTest : public PipeRendezvousTest, public ::testing::WithParamInterface<JunkCase> {};
+class JunkBeforeAnnouncementTest : public PipeRendezvousTest,
+                                   public ::testing::WithParamInterface<JunkCase> {};
 
 TEST_P(JunkBeforeAnnouncementTest, TheAnnouncementAfterItIsFoundAndItsClientAttaches) {
     MakeServer();

@@ -43,16 +43,20 @@ struct ReadCase {
     size_t size;      // its size, where its bytes are too many to spell
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Two whole reads' worth.
 const std::string kUnended(4 * pipetext::kReadSize, 'u');
 
 const ReadCase kReads[] = {
     {"a text and its NUL", std::string("abc\0", 4), 0, std::string("abc\0", 4), 4},
-    {"an unended text past the bound keeps its last bytes asked", kUnended.substr(10) + "0123456789", 10, "0123456789", 10},
+    {"an unended text past the bound keeps its last bytes asked",
+     kUnended.substr(10) + "0123456789", 10, "0123456789", 10},
     {"an unended text past the bound keeps nothing unasked", kUnended, 0, "", 0},
-    {"a text past the bound that has ended stays whole", std::string("a\0", 2) + kUnended, 0, "", 2 + kUnended.size()},
+    {"a text past the bound that has ended stays whole", std::string("a\0", 2) + kUnended, 0, "",
+     2 + kUnended.size()},
 };
 
 class PipeTextReadTest : public ::testing::TestWithParam<ReadCase> {};
@@ -80,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Reads, PipeTextReadTest, ::testing::ValuesIn(kReads),
 TEST(PipeTextTest, AFloodIsReadABoundedGulpATurn) {
     PipeEnds pipe;
     std::string texts;
-    for (int i = 0; i < 30000; ++i) texts += std::string("r\0", 2);
+    for (int i = 0; i < 30000; ++i)
+        texts += std::string("r\0", 2);
     ASSERT_TRUE(pipe.Write(texts));
     std::string buffer;
     ASSERT_TRUE(pipetext::ReadInto(pipe.Reader(), &buffer));

@@ -34,29 +34,50 @@ std::vector<Step> Greets(long long at, int n, unsigned uid = 100) {
 
 std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
     std::vector<Step> all;
-    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    for (auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
     return all;
 }
 
 const Case kCases[] = {
     {"a user never seen may start one", {{0, Do::Allowed}}},
-    {"four at once, the fifth waits its 500 ms",
-     Join({Greets(0, 3), {{0, Do::Allowed}, {0, Do::Greet}, {0, Do::Refused}, {499, Do::Refused}, {500, Do::Allowed}}})},
-    {"then one each 500 ms",
-     Join({Greets(0, 4), {{500, Do::Greet}, {999, Do::Refused}, {1000, Do::Greet}, {1499, Do::Refused}, {1500, Do::Allowed}}})},
+    {"four at once, the fifth waits its 500 ms", Join({Greets(0, 3),
+                                                       {{0, Do::Allowed},
+                                                        {0, Do::Greet},
+                                                        {0, Do::Refused},
+                                                        {499, Do::Refused},
+                                                        {500, Do::Allowed}}})},
+    {"then one each 500 ms", Join({Greets(0, 4),
+                                   {{500, Do::Greet},
+                                    {999, Do::Refused},
+                                    {1000, Do::Greet},
+                                    {1499, Do::Refused},
+                                    {1500, Do::Allowed}}})},
     {"four again once the credit is whole",
      Join({Greets(0, 4), Greets(2000, 4), {{2000, Do::Refused}, {2500, Do::Allowed}}})},
     {"an unanswered greeting costs 4 s of credit",
-     {{0, Do::Greet}, {800, Do::Unanswered}, {800, Do::Refused}, {3299, Do::Refused}, {3300, Do::Allowed}}},
+     {{0, Do::Greet},
+      {800, Do::Unanswered},
+      {800, Do::Refused},
+      {3299, Do::Refused},
+      {3300, Do::Allowed}}},
     {"unanswered greetings add up",
-     {{0, Do::Greet}, {800, Do::Unanswered}, {3300, Do::Greet}, {4100, Do::Unanswered}, {7799, Do::Refused},
+     {{0, Do::Greet},
+      {800, Do::Unanswered},
+      {3300, Do::Greet},
+      {4100, Do::Unanswered},
+      {7799, Do::Refused},
       {7800, Do::Allowed}}},
     {"one user's spending leaves another's whole",
-     Join({Greets(0, 4), {{0, Do::Greet, kOther}, {800, Do::Unanswered}, {800, Do::Refused}},
-           Greets(800, 4, kOther), {{800, Do::Refused, kOther}, {1300, Do::Allowed, kOther}}})},
+     Join({Greets(0, 4),
+           {{0, Do::Greet, kOther}, {800, Do::Unanswered}, {800, Do::Refused}},
+           Greets(800, 4, kOther),
+           {{800, Do::Refused, kOther}, {1300, Do::Allowed, kOther}}})},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SessionAllowanceTest : public ::testing::TestWithParam<Case> {};
 
@@ -76,7 +97,8 @@ TEST_P(SessionAllowanceTest, StepByStep) {
             break;
         case Do::Allowed:
         case Do::Refused:
-            EXPECT_EQ(allowance.Allows(s.uid, now), s.what == Do::Allowed) << "step " << n << " at " << s.at;
+            EXPECT_EQ(allowance.Allows(s.uid, now), s.what == Do::Allowed)
+                << "step " << n << " at " << s.at;
             // What the loop waits for says the same.
             EXPECT_EQ(allowance.AllowedFrom(s.uid) <= now, s.what == Do::Allowed) << "step " << n;
             break;
