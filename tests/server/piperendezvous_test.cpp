@@ -141,11 +141,8 @@ TEST_F(PipeRendezvousTest, OneUserStartsFourSessionsAtOnceThenOneEachPeriod) {
     EXPECT_EQ(server_->ClientCount(), 0u);
 }
 
-// Two users, each its clients' pipes (the test runs as root and gives them
-// away). A greeting left unanswered costs its user: that user's next
-// client, announced before another user's, is greeted after it, and only
-// once the cost is paid.
-class TwoUsersRendezvousTest : public PipeRendezvousTest {
+// Clients of other users: the test runs as root and gives their pipes away.
+class OtherUsersRendezvousTest : public PipeRendezvousTest {
 protected:
     void SetUp() override {
         PipeRendezvousTest::SetUp();
@@ -159,7 +156,10 @@ protected:
     static constexpr uid_t kSlow = 4101, kOther = 4102;
 };
 
-TEST_F(TwoUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnotherUserGoesFirst) {
+// A greeting left unanswered costs its user: that user's next client,
+// announced before another user's, is greeted after it, and only once the
+// cost is paid.
+TEST_F(OtherUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnotherUserGoesFirst) {
     MakeServer();
     std::vector<std::unique_ptr<HandClient>> clients;
     for (auto who : {std::pair<long, uid_t>{1601, kSlow}, {1602, kSlow}, {1603, kOther}}) {
@@ -186,6 +186,39 @@ TEST_F(TwoUsersRendezvousTest, AnUnansweredGreetingDelaysItsUsersNextWhileAnothe
     ASSERT_TRUE(clients[1]->AnswerGreeting());
     Turn();
     EXPECT_EQ(server_->ClientCount(), 2u);
+}
+
+// A client whose two pipes belong to two users is never greeted: one user
+// could otherwise have its answers written into another's pipe.
+TEST_F(OtherUsersRendezvousTest, AClientWhosePipesBelongToTwoUsersIsRefused) {
+    MakeServer();
+    auto split = Client(1801);
+    ASSERT_TRUE(split->GiveTo(kSlow));
+    ASSERT_EQ(::chown(Pipe("a_client.1801").c_str(), kOther, static_cast<gid_t>(-1)), 0);
+    ASSERT_TRUE(split->Announce());
+    Pause();
+    EXPECT_EQ(split->Replies(), Texts{});
+    EXPECT_EQ(LogLines("pipe client 1801 refused: its pipes belong to two users"), 1);
+    auto next = Client(1802);
+    ASSERT_TRUE(next->GiveTo(kOther));
+    EXPECT_TRUE(Attach(*next));
+}
+
+// Announcements of all users together wait kMaxAnnounced at most: five
+// users' four each, and the last user's are refused.
+TEST_F(OtherUsersRendezvousTest, AnnouncementsOfAllUsersWaitUpToTheirTotal) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    for (uid_t user = 4201; user <= 4205; ++user)
+        for (long n = 0; n < 4; ++n) {
+            clients.push_back(Client(1900 + 10 * (user - 4200) + n));
+            ASSERT_TRUE(clients.back()->GiveTo(user));
+            ASSERT_TRUE(clients.back()->Announce());
+        }
+    Turn();
+    ASSERT_EQ(clients.size(), PipeServer::kMaxAnnounced + 4);
+    EXPECT_EQ(LogLines("refused: too many announced"), 1);
+    EXPECT_EQ(LogLines("pipe client 1950 of uid 4205 refused: too many announced"), 1);
 }
 
 // Bytes someone else wrote into a listen pipe without a NUL stand before
