@@ -141,6 +141,99 @@ TEST_F(PipeRendezvousTest, OneUserStartsFourSessionsAtOnceThenOneEachPeriod) {
     EXPECT_EQ(server_->ClientCount(), 0u);
 }
 
+// Half an announcement (a data path whose alert path never comes) is let go
+// after kAnnounceMs, so it holds none of its user's announcements.
+TEST_F(PipeRendezvousTest, HalfAnnouncementsAreLetGoInTheirTime) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> halves;
+    for (long pid = 2001; pid <= 2004; ++pid) {
+        halves.push_back(Client(pid));
+        int fd = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
+        std::string path = Pipe("d_client." + std::to_string(pid));
+        ASSERT_EQ(::write(fd, path.c_str(), path.size() + 1),
+                  static_cast<ssize_t>(path.size() + 1));
+        ::close(fd);
+    }
+    Turn();
+    fake_.clock.AdvanceMs(PipeServer::kAnnounceMs);
+    Turn();
+    auto whole = Client(2005);
+    EXPECT_TRUE(Attach(*whole));
+    for (auto& half : halves)
+        EXPECT_EQ(half->Replies(), Texts{});
+}
+
+// A whole announcement not greeted within kGreetingWaitMs is let go: its
+// client has given up waiting. Here its user's greetings go unanswered, so
+// its third waits past that time.
+TEST_F(PipeRendezvousTest, AnAnnouncementNotGreetedInItsTimeIsLetGo) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> clients;
+    for (long pid = 2101; pid <= 2103; ++pid) {
+        clients.push_back(Client(pid));
+        ASSERT_TRUE(clients.back()->Announce());
+    }
+    long long announced = Now();
+    PauseOnly();
+    ASSERT_EQ(NextGreeted(clients, 100), 0);
+    ASSERT_EQ(NextGreeted(clients, 5000), 1);
+    EXPECT_LT(Now() - announced, PipeServer::kGreetingWaitMs);
+    EXPECT_EQ(NextGreeted(clients, 10000), -1);
+    EXPECT_EQ(LogLines("Unable to verify dataConnection of pipe client 2101"), 1);
+}
+
+// After texts in a listen pipe that are no announcement, the listen pipes
+// rest kFloodPauseMs: a flood is read in gulps, not a text a turn.
+TEST_F(PipeRendezvousTest, TheListenPipesRestAfterTextsThatAreNoAnnouncement) {
+    MakeServer();
+    auto polled = [&] {
+        std::vector<struct pollfd> fds;
+        server_->AddPollFds(&fds);
+        server_->Serve(nullptr);
+        return fds.size();
+    };
+    EXPECT_EQ(polled(), 2u);
+    int fd = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_EQ(::write(fd, "junk", 5), 5);
+    ::close(fd);
+    server_->Poll(0);
+    EXPECT_EQ(polled(), 0u);
+    EXPECT_EQ(server_->MsUntilDue(), PipeServer::kFloodPauseMs);
+    fake_.clock.AdvanceMs(PipeServer::kFloodPauseMs);
+    EXPECT_EQ(polled(), 2u);
+    EXPECT_EQ(LogLines("refused client pipe paths"), 1);
+}
+
+// Only "d_client.<pid>" and "a_client.<pid>" of the server's directory,
+// the pid digits without a leading zero, at most nine: anything else is no
+// client of this server, though it is a pipe someone holds open.
+class ClientPipeNameTest : public PipeRendezvousTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClientPipeNameTest, AnnouncedPipesOfAnotherNameAreNeverGreeted) {
+    MakeServer();
+    std::string data = Pipe(std::string("d_client.") + GetParam());
+    std::string alert = Pipe(std::string("a_client.") + GetParam());
+    ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(alert.c_str(), 0600), 0);
+    int reply = ::open(data.c_str(), O_RDWR | O_NONBLOCK);
+    int alerts = ::open(alert.c_str(), O_RDWR | O_NONBLOCK);
+    for (auto pair : {std::make_pair("pub_dlisten", data), std::make_pair("pub_alisten", alert)}) {
+        int fd = ::open(Pipe(pair.first).c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GT(::write(fd, pair.second.c_str(), pair.second.size() + 1), 0);
+        ::close(fd);
+    }
+    Pause();
+    char buffer[64];
+    EXPECT_LE(::read(reply, buffer, sizeof buffer), 0) << "greeted";
+    EXPECT_EQ(LogLines("refused client pipe paths"), 1);
+    ::close(reply);
+    ::close(alerts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ClientPipeNameTest,
+                         ::testing::Values("0123", "1234567890", "12a", "", "-5", "+5", " 5"));
+
 // Clients of other users: the test runs as root and gives their pipes away.
 class OtherUsersRendezvousTest : public PipeRendezvousTest {
 protected:
