@@ -234,6 +234,22 @@ TEST_P(ClientPipeNameTest, AnnouncedPipesOfAnotherNameAreNeverGreeted) {
 INSTANTIATE_TEST_SUITE_P(Names, ClientPipeNameTest,
                          ::testing::Values("0123", "1234567890", "12a", "", "-5", "+5", " 5"));
 
+// A client pipe replaced by a file after it was announced is not opened
+// when its client's turn comes: only a pipe is.
+TEST_F(PipeRendezvousTest, AnAnnouncedPipeReplacedByAFileIsNotOpened) {
+    MakeServer();
+    auto c = Client(2201);
+    ASSERT_TRUE(c->Announce());
+    Turn();
+    std::string path = Pipe("d_client.2201");
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    dir.Write("tmp/d_client.2201", "someone's file");
+    Pause();
+    EXPECT_EQ(dir.Read("tmp/d_client.2201"), "someone's file");
+    EXPECT_EQ(LogLines("refused client pipe " + path + ": not a pipe"), 1);
+    EXPECT_EQ(c->Alerts(), Texts{});
+}
+
 // Clients of other users: the test runs as root and gives their pipes away.
 class OtherUsersRendezvousTest : public PipeRendezvousTest {
 protected:
