@@ -1,6 +1,7 @@
 // The rendezvous of the pipe server in the test's own process, on the test
 // clock: whom it greets, in what order, and how often one user may start a
 // session.
+#include "foundation/cdefine.h"
 #include "tests/server/pipe_clients_fixture.h"
 
 #include <algorithm>
@@ -329,6 +330,58 @@ TEST_F(OtherUsersRendezvousTest, AnnouncementsOfAllUsersWaitUpToTheirTotal) {
     EXPECT_EQ(LogLines("refused: too many announced"), 1);
     EXPECT_EQ(LogLines("pipe client 1950 of uid 4205 refused: too many announced"), 1);
 }
+
+// The pipe directory as the server finds it: one that another user owns,
+// or that others may write without the sticky bit, could have its pipes
+// replaced by someone else, so it is refused and the reason said.
+struct DirectoryCase {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    const char* refusal; // null: served
+};
+
+void PrintTo(const DirectoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PipeDirectoryOwnerTest : public OtherUsersRendezvousTest,
+                               public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(PipeDirectoryOwnerTest, TheDirectoryIsServedOnlyWhenNobodyElseCanReplaceItsPipes) {
+    const DirectoryCase& c = GetParam();
+    ASSERT_EQ(::chown(dir.TmpPath().c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(dir.TmpPath().c_str(), c.mode), 0);
+    PipeServer server(nullptr);
+    if (!c.refusal) {
+        EXPECT_EQ(server.GetStatus(), 0);
+        EXPECT_EQ(server.Failure(), "");
+        return;
+    }
+    EXPECT_EQ(server.GetStatus(), rc::OpenFailed);
+    EXPECT_EQ(server.Failure(), "pipe directory " + dir.TmpPath() + " " + c.refusal);
+    struct stat st;
+    EXPECT_NE(::stat(Pipe("pub_dlisten").c_str(), &st), 0) << "no pipe made there";
+}
+
+const DirectoryCase kDirectories[] = {
+    {"the server's own", 0, 0700, nullptr},
+    {"shared and sticky", 0, 01777, nullptr},
+    {"another user's", 4301, 0700, "belongs to another user: refused"},
+    {"another user's, shared and sticky", 4301, 01777, "belongs to another user: refused"},
+    {"writable by others without the sticky bit", 0, 0777,
+     "is writable by others and not sticky: refused"},
+    {"writable by its group without the sticky bit", 0, 0770,
+     "is writable by others and not sticky: refused"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Directories, PipeDirectoryOwnerTest, ::testing::ValuesIn(kDirectories),
+                         [](const ::testing::TestParamInfo<DirectoryCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 // Bytes someone else wrote into a listen pipe without a NUL stand before
 // the next client's announcement: it is found all the same, also when the
