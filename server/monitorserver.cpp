@@ -4,6 +4,7 @@
 #include "foundation/configmgr.h"
 #include "foundation/globals.h"
 #include "server/discoveryserver.h"
+#include "server/frontend.h"
 #include "server/pipeserver.h"
 #include "server/requesttrace.h"
 #include "server/serverlogin.h"
@@ -225,17 +226,22 @@ void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
     fds.push_back(pollfd{controlFd, POLLIN, 0});
     int discoveryFd = discovery_ && discovery_->GetSocket() ? discovery_->GetSocket()->GetFd() : -1;
     fds.push_back(pollfd{discoveryFd, POLLIN, 0});
-    size_t tcpAt = fds.size();
-    if (tcp_) tcp_->AddPollFds(&fds);
-    size_t pipesAt = fds.size();
-    if (pipes_) pipes_->AddPollFds(&fds);
+    std::vector<FrontEnd*> ends;
+    if (tcp_) ends.push_back(tcp_.get());
+    if (pipes_) ends.push_back(pipes_.get());
+    std::vector<size_t> firstEntry;
+    for (FrontEnd* end : ends) {
+        firstEntry.push_back(fds.size());
+        end->AddPollFds(&fds);
+    }
     long wait = timeoutMs;
-    for (long due : {tcp_ ? tcp_->MsUntilDue() : -1L, pipes_ ? pipes_->MsUntilDue() : -1L})
+    for (FrontEnd* end : ends) {
+        long due = end->MsUntilDue();
         if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    }
     int n = ClockPoll(fds.data(), fds.size(), wait);
     bool ready = n > 0;
-    if (tcp_) tcp_->Serve(ready ? &fds[tcpAt] : nullptr);
-    if (pipes_) pipes_->Serve(ready ? &fds[pipesAt] : nullptr);
+    for (size_t i = 0; i < ends.size(); ++i) ends[i]->Serve(ready ? fds.data() + firstEntry[i] : nullptr);
     if (ready && discoveryFd >= 0 && fds[1].revents) discovery_->ServeReady();
     // What the requests logged, and what the UPS logged by itself (a test
     // that ended), goes out after the replies.

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "comm/transport/tcpsocket.h"
+#include "server/frontend.h"
 #include "server/loginthrottle.h"
 #include "server/serverlogin.h"
 
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-class TcpServer {
+class TcpServer : public FrontEnd {
 public:
     // Answers one request text from the peer at the sender address: 0 and
     // the reply, or non-zero to send nothing.
@@ -52,21 +53,21 @@ public:
               ServerLogin::NonceSource nonces = ServerLogin::NonceSource());
     TcpServer(const TcpServer&) = delete;
     TcpServer& operator=(const TcpServer&) = delete;
-    ~TcpServer();
+    ~TcpServer() override;
 
-    int GetStatus() const { return status_; }
+    int GetStatus() const override { return status_; }
     // Why a port could not be had, for whoever starts the server; empty
     // when both were.
-    const std::string& Failure() const { return failure_; }
+    const std::string& Failure() const override { return failure_; }
     // Appends the descriptors to watch; Serve takes the same entries back
     // (the caller may append others after them).
-    void AddPollFds(std::vector<struct pollfd>* fds);
+    void AddPollFds(std::vector<struct pollfd>* fds) override;
     // Serves what poll() reported for the entries AddPollFds added (entries
     // points at the first of them), then closes what is overdue.
-    void Serve(const struct pollfd* entries);
+    void Serve(const struct pollfd* entries) override;
     // Milliseconds until timed work is due (a login deadline); -1 when
     // none.
-    long MsUntilDue() const;
+    long MsUntilDue() const override;
     // Writes one message on every alert connection of a host that has a
     // logged-in data connection; answers how many took it.
     int SendAlert(const char* text);
