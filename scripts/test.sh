@@ -7,10 +7,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/install-deps.sh
 fail=0
 
-build() { # dir, extra cmake args...
+build() { # dir, extra cmake args...; $target, when set, is all that is built
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  cmake --build "$dir" -j "$jobs" ${target:+--target "$target"}
 }
 
 build build
@@ -24,7 +24,7 @@ done
 
 if command -v clang++ >/dev/null; then
   echo "== fuzz"
-  CC=clang CXX=clang++ build build-fuzz -DPELORIN_FUZZ=ON -DPELORIN_TESTS=OFF -DPELORIN_BENCH=OFF
+  CC=clang CXX=clang++ target=fuzz_targets build build-fuzz -DPELORIN_FUZZ=ON -DPELORIN_TESTS=OFF -DPELORIN_BENCH=OFF
   for f in build-fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
     name=$(basename "$f")
