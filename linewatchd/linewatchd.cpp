@@ -36,6 +36,11 @@ void Catch(int sig, const char* failure) {
 
 void temp_sig_func(int sig) {
     if (sig == SIGTERM || sig == SIGINT) stopRequested = 1;
+    // A stop request that comes after the last look at it but before the
+    // open that waits for carrier detect has begun would wait with that open
+    // for carrier: once a stop is requested, a tick each second interrupts
+    // whatever blocks, until the daemon has ended.
+    if (stopRequested) alarm(1);
 }
 
 bool StopRequested() {
@@ -84,6 +89,8 @@ int LinewatchdMain(int argc, char** argv) {
 
     if (!TakeInstance(LOCK_FILE, PID_FILE)) return kExitFailure;
 
+    // The tick's handler first: a stop request arms it.
+    Catch(SIGALRM, "Error: linewatchd signal error registering SIGALRM\n");
     Catch(SIGTERM, "Error: linewatchd signal error registering SIGTERM\n");
     Catch(SIGINT, "Error: linewatchd signal error registering SIGINT\n");
     if (atexit(ExitFunc) != 0) perror("linewatchd atexit error ");

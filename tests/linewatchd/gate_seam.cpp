@@ -1,13 +1,18 @@
-// Linked only into linewatchd_e2e, through the linker's --wrap of open and
-// fcntl, never into the installed daemon: holds a start still at one chosen
-// call, so that a test can change the files under it at that very moment.
+// Linked only into linewatchd_e2e, through the linker's --wrap of open,
+// fcntl and sigprocmask, never into the installed daemon: holds a start
+// still at one chosen call, so that a test can change the files under it,
+// or signal it, at that very moment.
 //   PELORIN_TEST_GATE=<dir>
-//   PELORIN_TEST_GATE_AT=open:<name>:<n> | lock:<n> | lock-after:<n>
-// The n-th open of exactly that name (once it has returned), or the n-th
-// fcntl that tests or sets a lock (before it is made, or once it has
-// returned), of a process writes its pid into <dir>/paused and waits until
-// <dir>/go exists. Without the variables every call goes straight through.
+//   PELORIN_TEST_GATE_AT=open:<name>:<n> | lock:<n> | lock-after:<n> | block:<n>
+// The n-th open of exactly that name (once it has returned), the n-th fcntl
+// that tests or sets a lock (before it is made, or once it has returned), or
+// the n-th sigprocmask that blocks signals (before it does; the pty seam's
+// wait for carrier detect begins with one, as the kernel's wait in a
+// blocking open begins) of a process writes its pid into <dir>/paused and
+// waits until <dir>/go exists. Without the variables every call goes
+// straight through.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +23,7 @@
 
 extern "C" int __real_open(const char* path, int flags, ...);
 extern "C" int __real_fcntl(int fd, int cmd, ...);
+extern "C" int __real_sigprocmask(int how, const sigset_t* set, sigset_t* old);
 
 namespace {
 
@@ -87,4 +93,9 @@ extern "C" int __wrap_fcntl(int fd, int cmd, ...) {
     int result = __real_fcntl(fd, cmd, arg);
     if (IsLockCall(cmd) && IsTheCall("lock-after", nullptr)) Wait();
     return result;
+}
+
+extern "C" int __wrap_sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+    if (how == SIG_BLOCK && set && IsTheCall("block", nullptr)) Wait();
+    return __real_sigprocmask(how, set, old);
 }

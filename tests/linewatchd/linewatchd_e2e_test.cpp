@@ -139,6 +139,18 @@ int PlantLink(const std::string& target, const std::string& name) {
     return lchown(name.c_str(), NobodyUid(), static_cast<gid_t>(-1));
 }
 
+// Whether every signal sent to the process has been taken (none pending).
+bool SignalTaken(pid_t pid, int timeoutMs = 10000) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        std::string status = ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+        if (status.find("\nSigPnd:\t0000000000000000\n") != std::string::npos &&
+            status.find("\nShdPnd:\t0000000000000000\n") != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 class Daemon : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -275,6 +287,26 @@ TEST_F(Daemon, EitherSignalStopsItWhileItWaitsForCarrier) {
         ASSERT_TRUE(WaitForStatus(key, 3));
         std::this_thread::sleep_for(200ms);
         ASSERT_EQ(0, kill(pid, sig));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
+        EXPECT_FALSE(SegmentExists(key));
+        unlink(dir.File("linewatchd.pid").c_str());
+    }
+}
+
+// A stop request that comes after the daemon last looked for one but before
+// its wait for carrier detect began: held there (gate_seam.cpp), signalled,
+// its handler run, then let on into the wait, it still ends.
+TEST_F(Daemon, EitherSignalJustBeforeTheWaitForCarrierStillStopsIt) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        auto run = StartHeld("gate", "block:1");
+        pid = HeldAt("gate");
+        ASSERT_GT(pid, 0) << run->Err();
+        ASSERT_TRUE(WaitForStatus(key, 3));
+        ASSERT_EQ(0, kill(pid, sig));
+        ASSERT_TRUE(SignalTaken(pid));
+        Release("gate");
         EXPECT_EQ(255, WaitForProcess(pid, 10000));
         pid = -1;
         EXPECT_FALSE(SegmentExists(key));

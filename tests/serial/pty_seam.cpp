@@ -10,8 +10,8 @@
 //   the variable, or without the file, the calls reach the pty and fail as
 //   they do there.
 // - A blocking open (no O_NONBLOCK) of a port whose CLOCAL is off waits, as a
-//   serial port does, until the file shows carrier detect; a signal ends the
-//   wait with EINTR.
+//   serial port does, until the file shows carrier detect; a signal that
+//   comes while it waits ends the wait with EINTR.
 // - A flush of output becomes a flush of input only, as on a UART whose
 //   bytes have already left.
 #include "foundation/serialsys.h"
@@ -19,10 +19,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,21 +35,7 @@ constexpr int kInputLines = TIOCM_CAR | TIOCM_CTS | TIOCM_DSR | TIOCM_RNG;
 class PtySerialSys : public RealSerialSys {
 public:
     int Open(const char* path, int flags) override {
-        if (!(flags & O_NONBLOCK) && ModemFile()) {
-            for (;;) {
-                int probe = open(path, flags | O_NONBLOCK);
-                if (probe < 0) return -1;
-                struct termios t;
-                bool local = tcgetattr(probe, &t) == 0 && (t.c_cflag & CLOCAL);
-                close(probe);
-                int lines = 0;
-                if (local || (ReadInputLines(&lines) && (lines & TIOCM_CAR))) break;
-                struct timespec pause {
-                    0, 20 * 1000 * 1000
-                };
-                if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return -1;
-            }
-        }
+        if (!(flags & O_NONBLOCK) && ModemFile() && !WaitForCarrier(path, flags)) return -1;
         return RealSerialSys::Open(path, flags);
     }
 
@@ -77,6 +65,35 @@ public:
     }
 
 private:
+    // As the kernel's wait in such an open: a signal that comes at any time
+    // after the wait began, even while the lines are looked at, ends it with
+    // EINTR. Signals are held while looking and taken only in the pause.
+    static bool WaitForCarrier(const char* path, int flags) {
+        sigset_t all, before;
+        sigfillset(&all);
+        if (sigprocmask(SIG_BLOCK, &all, &before) != 0) return false;
+        bool up = false;
+        for (;;) {
+            int probe = open(path, flags | O_NONBLOCK);
+            if (probe < 0) break;
+            struct termios t;
+            bool local = tcgetattr(probe, &t) == 0 && (t.c_cflag & CLOCAL);
+            close(probe);
+            int lines = 0;
+            if (local || (ReadInputLines(&lines) && (lines & TIOCM_CAR))) {
+                up = true;
+                break;
+            }
+            struct timespec pause {
+                0, 20 * 1000 * 1000
+            };
+            if (pselect(0, nullptr, nullptr, nullptr, &pause, &before) < 0 && errno == EINTR) break;
+        }
+        int error = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        errno = error;
+        return up;
+    }
     static const char* ModemFile() {
         const char* path = getenv("PELORIN_TEST_MODEM_LINES");
         return path && *path ? path : nullptr;
