@@ -127,33 +127,46 @@ int Remove(const char* path) {
     return remove(path);
 }
 
-int OpenPidFile(const char* path) {
+OwnFile OpenOwnFile(const char* path, int mode, int* fd) {
+    *fd = -1;
     if (!path) {
         errno = EFAULT;
-        perror("Error opening pid file ");
-        return -1;
+        return OwnFile::Failed;
     }
-    // Close-on-exec: a started program has no business with our pid file.
-    // Never through a link, and only a plain file of our own with no other
-    // name: the directory may be one that others can write.
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    // Close-on-exec: a started program has no business with the file. Never
+    // through a link, and only a plain file of our own with no other name:
+    // the directory may be one that others can write.
+    int opened =
+        open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (opened < 0) return errno == ELOOP ? OwnFile::Refused : OwnFile::Failed;
     struct stat st;
-    bool link = fd < 0 && errno == ELOOP;
-    if (fd < 0 && !link) {
+    bool ours = fstat(opened, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    if (ours && st.st_nlink == 1) {
+        *fd = opened;
+        return OwnFile::Opened;
+    }
+    close(opened);
+    return ours && st.st_nlink == 0 ? OwnFile::Unnamed : OwnFile::Refused;
+}
+
+int OpenPidFile(const char* path) {
+    int fd = -1;
+    switch (OpenOwnFile(path, 0644, &fd)) {
+    case OwnFile::Opened:
+        return fd;
+    case OwnFile::Failed:
         perror("Error opening pid file ");
         return -1;
+    case OwnFile::Refused:
+    case OwnFile::Unnamed:
+        break;
     }
-    if (link || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        st.st_nlink != 1) {
-        fprintf(stderr,
-                "Error opening pid file %s: refused, it is not a plain file of this user's "
-                "(a link, or another user's file); remove it and start again\n",
-                path);
-        if (fd >= 0) close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
+    fprintf(stderr,
+            "Error opening pid file %s: refused, it is not a plain file of this user's "
+            "(a link, or another user's file); remove it and start again\n",
+            path);
+    errno = EPERM;
+    return -1;
 }
 
 int systFtruncate(int* fd, int) {

@@ -35,6 +35,16 @@ int Remove(const char* path);
 // after a message naming the path when it is a link, not a plain file, or
 // not this user's alone.
 int OpenPidFile(const char* path);
+// What OpenOwnFile found: a plain file of this user's with this one name
+// (its descriptor is handed back); a failed open (errno says why); a link, a
+// file that is not plain or not this user's, or one with other names too;
+// or a file of this user's that lost its name as it was opened.
+enum class OwnFile { Opened, Failed, Refused, Unnamed };
+// The checks of a pid or lock file in a directory others may write: opens
+// (creating it with the mode) for reading and writing, close-on-exec and
+// never through a link. *fd is the descriptor when Opened, else -1. Writes
+// nothing.
+OwnFile OpenOwnFile(const char* path, int mode, int* fd);
 // Empties the file and writes "<pid>\n" at its start; 0, or -1 when the
 // truncation or the write failed (a failed write: perror("error writing pid file ")).
 int WritePidFile(int* fd, int pid);

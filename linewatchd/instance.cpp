@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -34,35 +35,30 @@ constexpr int kLookAgain = -2;
 
 // Opens the file, made readable and writable by this user alone; one made
 // before with a wider mode is narrowed, so that nobody else opens it anew.
-// The checks of OpenPidFile, with its messages: no link, a plain file of
-// ours with this one name. -1 after a message; kLookAgain, without one,
-// for a file of ours that lost its name as it was opened (another start
-// put a fresh lock file in its place).
-int OpenPrivate(const char* path) {
+// No link, only a plain file of ours with this one name. -1 after a message
+// that names the file as what it is ("pid file", "lock file"); kLookAgain,
+// without one, for a file of ours that lost its name as it was opened
+// (another start put a fresh lock file in its place).
+int OpenPrivate(const char* path, const char* what) {
     // Made 0600 from the start: nobody opens it before it is narrowed.
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kOwnerOnly);
-    bool link = fd < 0 && errno == ELOOP;
-    if (fd < 0 && !link) {
-        perror("Error opening pid file ");
-        return -1;
-    }
-    struct stat st;
-    bool plainAndOurs =
-        !link && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
-    if (plainAndOurs && st.st_nlink == 0) {
-        close(fd);
+    int fd = -1;
+    switch (OpenOwnFile(path, kOwnerOnly, &fd)) {
+    case OwnFile::Opened:
+        break;
+    case OwnFile::Unnamed:
         return kLookAgain;
-    }
-    if (!plainAndOurs || st.st_nlink != 1) {
+    case OwnFile::Failed:
+        fprintf(stderr, "Error opening %s : %s\n", what, strerror(errno));
+        return -1;
+    case OwnFile::Refused:
         fprintf(stderr,
-                "Error opening pid file %s: refused, it is not a plain file of this user's "
+                "Error opening %s %s: refused, it is not a plain file of this user's "
                 "(a link, or another user's file); remove it and start again\n",
-                path);
-        if (fd >= 0) close(fd);
+                what, path);
         return -1;
     }
     if (fchmod(fd, kOwnerOnly) != 0) {
-        perror("Error opening pid file ");
+        fprintf(stderr, "Error opening %s : %s\n", what, strerror(errno));
         close(fd);
         return -1;
     }
@@ -168,7 +164,7 @@ Holder WhoHolds(RecordLock& lock, int* holder) {
 int ReplaceLockFile(const char* path) {
     std::string freshPath = std::string(path) + ".new";
     const char* fresh = freshPath.c_str();
-    int freshFd = OpenPrivate(fresh);
+    int freshFd = OpenPrivate(fresh, "lock file");
     if (freshFd < 0) {
         if (freshFd != kLookAgain) ReportOpenFailure(fresh);
         return freshFd;
@@ -189,7 +185,7 @@ int ReplaceLockFile(const char* path) {
         unlink(fresh);
         close(freshFd);
     };
-    int fd = OpenPrivate(path);
+    int fd = OpenPrivate(path, "lock file");
     if (fd < 0) {
         if (fd != kLookAgain) ReportOpenFailure(path);
         dropFresh();
@@ -222,7 +218,7 @@ int ReplaceLockFile(const char* path) {
 // be another user's is not taken for a daemon's.
 int TakeLockFile(const char* path) {
     for (int tries = 0; tries < kSettleTries; ++tries) {
-        int fd = OpenPrivate(path);
+        int fd = OpenPrivate(path, "lock file");
         if (fd == kLookAgain) continue;
         if (fd < 0) {
             ReportOpenFailure(path);
@@ -252,7 +248,7 @@ bool TakeInstance(const char* lockPath, const char* pidPath) {
     // Both descriptors stay open, and their locks held, for the process's life.
     if (TakeLockFile(lockPath) < 0) return false;
 
-    int pidFd = OpenPrivate(pidPath);
+    int pidFd = OpenPrivate(pidPath, "pid file");
     if (pidFd < 0) {
         ReportOpenFailure(pidPath);
         return false;

@@ -563,17 +563,24 @@ TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
     const std::string secret = dir.File("secret");
     dir.Write("secret", "root only\n");
     ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-    ASSERT_EQ(0, PlantLink(secret, dir.File("linewatchd.pid")));
-    auto first = Start(peer.SlavePath());
-    auto ended = WaitForOtherChild({});
-    EXPECT_EQ(255, ended.second);
-    EXPECT_EQ("Error opening pid file linewatchd.pid: refused, it is not a plain file of this "
-              "user's (a link, or another user's file); remove it and start again\n"
-              "Error opening linewatchd.pid file. Quitting.",
-              first->Err());
-    EXPECT_EQ("root only\n", dir.Read("secret"));
-    EXPECT_FALSE(SegmentExists(key));
-    unlink(dir.File("linewatchd.pid").c_str());
+    // Each message names the file as what it is.
+    for (const char* what : {"lock", "pid"}) {
+        SCOPED_TRACE(what);
+        const std::string name = std::string("linewatchd.") + what;
+        ASSERT_EQ(0, PlantLink(secret, dir.File(name)));
+        auto first = Start(peer.SlavePath());
+        auto ended = WaitForOtherChild({});
+        EXPECT_EQ(255, ended.second);
+        EXPECT_EQ("Error opening " + std::string(what) + " file " + name +
+                      ": refused, it is not a plain file of this user's (a link, or another "
+                      "user's file); remove it and start again\n"
+                      "Error opening " +
+                      name + " file. Quitting.",
+                  first->Err());
+        EXPECT_EQ("root only\n", dir.Read("secret"));
+        EXPECT_FALSE(SegmentExists(key));
+        unlink(dir.File(name).c_str());
+    }
 
     // A program of root's that the stop script's name is made to point to.
     const std::string program = dir.File("rootprog");
@@ -582,7 +589,7 @@ TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
     ASSERT_EQ(0, PlantLink(program, dir.File("stopsvc.sh")));
     peer.SetResponder([](char) { return std::string("N"); });
     auto second = Start(peer.SlavePath());
-    ended = WaitForOtherChild({});
+    auto ended = WaitForOtherChild({});
     EXPECT_EQ(255, ended.second);
     EXPECT_NE(std::string::npos, second->Err().find("linewatchd: ./stopsvc.sh not run"));
     EXPECT_EQ("", dir.Read("stopped"));
@@ -607,86 +614,6 @@ TEST_F(Daemon, AnotherUserCannotOpenItsLockOrPidFile) {
         auto other = AsOtherUser({"lock", dir.File(name), "posix"});
         EXPECT_EQ(1, other->Wait());
         EXPECT_EQ("open: Permission denied\n", other->Out());
-    }
-}
-
-// A pid file that an older start left open to all may be locked by another
-// user at any time, even as the daemon stops: that lock keeps no daemon out,
-// and the daemon that starts still keeps a second one out.
-TEST_F(Daemon, AnotherUsersLockOnThePidFileNeverKeepsItFromStarting) {
-    if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
-    ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    const std::string pidFile = dir.File("linewatchd.pid");
-    const std::string marker = dir.File("marker");
-    struct Case {
-        const char* name;
-        const char* kind;
-        bool setUid;
-        bool asItStops;
-    } cases[] = {
-        {"a process lock", "posix", false, false},
-        {"an open file description lock", "ofd", false, false},
-        {"the lock of a set-uid program that user started", "posix", true, false},
-        {"a lock taken as the daemon stops", "posix", false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        unlink(marker.c_str());
-        dir.Write("linewatchd.pid", "");
-        ASSERT_EQ(0, chmod(pidFile.c_str(), 0644));
-        std::vector<std::string> args = {"lock", pidFile, c.kind};
-        if (c.asItStops) args.push_back(marker);
-        auto other = AsOtherUser(args, c.setUid);
-        pid_t stopped = -1;
-        if (c.asItStops) {
-            // Opened while an older start ran; locked once it stops.
-            ASSERT_TRUE(WaitForOutput(*other, "opened\n")) << other->Out();
-            auto first = Start(peer.SlavePath());
-            pid = PidFromFile();
-            stopped = pid;
-            ASSERT_GT(pid, 0);
-            ASSERT_TRUE(WaitForStatus(key, 3));
-            dir.Write("marker", "");
-            ASSERT_TRUE(WaitForOutput(*other, "waiting\n")) << other->Out();
-            ASSERT_EQ(0, kill(pid, SIGTERM));
-            EXPECT_EQ(255, WaitForProcess(pid, 10000));
-            pid = -1;
-        }
-        ASSERT_TRUE(WaitForOutput(*other, "locked\n")) << other->Out();
-
-        auto run = Start(peer.SlavePath());
-        pid = PidFromFile(10000, stopped);
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(WaitForStatus(key, 3));
-        EXPECT_EQ("linewatchd: linewatchd.pid is locked by a process that is not this daemon's "
-                  "user's; a fresh pid file takes its place\n",
-                  run->Err());
-        struct stat st;
-        ASSERT_EQ(0, lstat(pidFile.c_str(), &st));
-        EXPECT_EQ(0600u, st.st_mode & 07777);
-        EXPECT_EQ(0u, st.st_uid);
-
-        auto second = Start(peer.SlavePath());
-        auto ended = WaitForOtherChild({pid, other->Pid()});
-        EXPECT_EQ(255, ended.second);
-        EXPECT_EQ("Instance of linewatchd detected already running with pid " +
-                      std::to_string(pid) + ". Quitting.\n",
-                  second->Err());
-        EXPECT_EQ(std::to_string(pid) + "\n", dir.Read("linewatchd.pid"));
-        EXPECT_EQ(0, kill(pid, 0));
-
-        ASSERT_EQ(0, kill(pid, SIGTERM));
-        EXPECT_EQ(255, WaitForProcess(pid, 10000));
-        pid = -1;
-        // Nothing is left beside the pid file but the lock file.
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.Path().c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name).rfind("linewatchd", 0) == 0) names.push_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ((std::vector<std::string>{"linewatchd.lock", "linewatchd.pid"}), names);
     }
 }
 
@@ -738,40 +665,57 @@ TEST_F(Daemon, AnOlderLockOrPidFileOpenToOthersIsNarrowed) {
     }
 }
 
-// A lock file that an administrator made open to all (a touch) may be locked
-// by another user at any time, even as a daemon stops: that lock keeps no
-// daemon out, the daemon says why it takes a fresh lock file, and the daemon
-// that starts still keeps a second one out.
-TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
+// A pid file that an older start left open to all, or a lock file that an
+// administrator made open to all (a touch), may be locked by another user at
+// any time, even as a daemon stops: that lock keeps no daemon out, the
+// daemon says why it takes a fresh file, and the daemon that starts still
+// keeps a second one out.
+TEST_F(Daemon, AnotherUsersLockOnTheLockOrPidFileNeverKeepsItFromStarting) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    const std::string lockFile = dir.File("linewatchd.lock");
     const std::string marker = dir.File("marker");
-    const std::string named = "linewatchd: linewatchd.lock is locked by a process that is not "
-                              "this daemon's user's (pid %d); a fresh lock file takes its place\n";
-    const std::string unnamed =
+    const std::string pidTaken = "linewatchd: linewatchd.pid is locked by a process that is not "
+                                 "this daemon's user's; a fresh pid file takes its place\n";
+    const std::string lockNamed = "linewatchd: linewatchd.lock is locked by a process that is "
+                                  "not this daemon's user's (pid %d); a fresh lock file takes "
+                                  "its place\n";
+    const std::string lockUnnamed =
         "linewatchd: linewatchd.lock is locked by a process that may belong to another user: the "
         "lock names no process; a fresh lock file takes its place\n";
     struct Case {
         const char* name;
+        const char* file; // the one open to others and locked
         const char* kind;
         bool setUid;
         bool asItStops;
     } cases[] = {
-        {"a process lock", "posix", false, false},
-        {"an open file description lock", "ofd", false, false},
-        {"the lock of a set-uid program that user started", "posix", true, false},
-        {"a process lock taken as the daemon stops", "posix", false, true},
-        {"an open file description lock taken as the daemon stops", "ofd", false, true},
+        {"a process lock on the pid file", "linewatchd.pid", "posix", false, false},
+        {"an open file description lock on the pid file", "linewatchd.pid", "ofd", false, false},
+        {"the lock of a set-uid program that user started on the pid file", "linewatchd.pid",
+         "posix", true, false},
+        {"a lock on the pid file taken as the daemon stops", "linewatchd.pid", "posix", false,
+         true},
+        {"a process lock on the lock file", "linewatchd.lock", "posix", false, false},
+        {"an open file description lock on the lock file", "linewatchd.lock", "ofd", false,
+         false},
+        {"the lock of a set-uid program that user started on the lock file", "linewatchd.lock",
+         "posix", true, false},
+        {"a process lock on the lock file taken as the daemon stops", "linewatchd.lock", "posix",
+         false, true},
+        {"an open file description lock on the lock file taken as the daemon stops",
+         "linewatchd.lock", "ofd", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool lockFile = std::string(c.file) == "linewatchd.lock";
+        const std::string path = dir.File(c.file);
         unlink(marker.c_str());
-        unlink(dir.File("linewatchd.pid").c_str());
-        unlink(lockFile.c_str());
-        dir.Write("linewatchd.lock", "");
-        ASSERT_EQ(0, chmod(lockFile.c_str(), 0644));
-        std::vector<std::string> args = {"lock", lockFile, c.kind};
+        // A lock file starts afresh, with no pid file beside it.
+        if (lockFile) unlink(dir.File("linewatchd.pid").c_str());
+        unlink(path.c_str());
+        dir.Write(c.file, "");
+        ASSERT_EQ(0, chmod(path.c_str(), 0644));
+        std::vector<std::string> args = {"lock", path, c.kind};
         if (c.asItStops) args.push_back(marker);
         auto other = AsOtherUser(args, c.setUid);
         pid_t stopped = -1;
@@ -797,11 +741,14 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
         pid = PidFromFile(10000, stopped);
         ASSERT_GT(pid, 0) << run->Err();
         EXPECT_TRUE(WaitForStatus(key, 3));
-        char text[256];
-        snprintf(text, sizeof text, named.c_str(), static_cast<int>(other->Pid()));
-        EXPECT_EQ(std::string(c.kind) == "ofd" ? unnamed : std::string(text), run->Err());
+        char named[256];
+        snprintf(named, sizeof named, lockNamed.c_str(), static_cast<int>(other->Pid()));
+        EXPECT_EQ(!lockFile                       ? pidTaken
+                  : std::string(c.kind) == "ofd" ? lockUnnamed
+                                                  : std::string(named),
+                  run->Err());
         struct stat st;
-        ASSERT_EQ(0, lstat(lockFile.c_str(), &st));
+        ASSERT_EQ(0, lstat(path.c_str(), &st));
         EXPECT_EQ(0600u, st.st_mode & 07777);
         EXPECT_EQ(0u, st.st_uid);
 
@@ -811,6 +758,7 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockFileNeverKeepsItFromStarting) {
         EXPECT_EQ("Instance of linewatchd detected already running with pid " +
                       std::to_string(pid) + ". Quitting.\n",
                   second->Err());
+        EXPECT_EQ(std::to_string(pid) + "\n", dir.Read("linewatchd.pid"));
         EXPECT_EQ(0, kill(pid, 0));
 
         ASSERT_EQ(0, kill(pid, SIGTERM));
