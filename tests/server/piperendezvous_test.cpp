@@ -2,11 +2,13 @@
 // clock: whom it greets, in what order, and how often one user may start a
 // session.
 #include "foundation/cdefine.h"
+#include "tests/server/open_hook.h"
 #include "tests/server/pipe_clients_fixture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
@@ -311,6 +313,89 @@ TEST_F(OtherUsersRendezvousTest, AClientWhosePipesBelongToTwoUsersIsRefused) {
     EXPECT_EQ(LogLines("pipe client 1801 refused: its pipes belong to two users"), 1);
     auto next = Client(1802);
     ASSERT_TRUE(next->GiveTo(kOther));
+    EXPECT_TRUE(Attach(*next));
+}
+
+// A pipe another user reads, as that user's client pipe would be: its
+// read end, or -1.
+int OthersReadPipe(const std::string& path, uid_t uid) {
+    if (::mkfifo(path.c_str(), 0600) != 0 || ::chown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0)
+        return -1;
+    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// What a pipe's read end holds now.
+std::string Pending(int fd) {
+    std::string all;
+    char chunk[4096];
+    ssize_t n;
+    while (fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0)
+        all.append(chunk, static_cast<size_t>(n));
+    return all;
+}
+
+// A client's pipes swapped for another user's between the server's look at
+// them and its open: the server opens what the name now stands for, and
+// that is not the pipe it looked at, so the client is refused and nothing
+// reaches the other user's pipes.
+TEST_F(OtherUsersRendezvousTest, ClientPipesSwappedBetweenTheLookAndTheOpenAreRefused) {
+    MakeServer();
+    auto c = Client(2301);
+    ASSERT_TRUE(c->GiveTo(kSlow));
+    int othersData = OthersReadPipe(Pipe("others.d"), kOther);
+    int othersAlert = OthersReadPipe(Pipe("others.a"), kOther);
+    ASSERT_GE(othersData, 0);
+    ASSERT_GE(othersAlert, 0);
+    const std::string data = Pipe("d_client.2301"), alert = Pipe("a_client.2301");
+    OpenHook swap([&](const std::string& path) { return path == data || path == alert; },
+                  [&](const std::string& path) {
+                      std::rename((path == data ? Pipe("others.d") : Pipe("others.a")).c_str(),
+                                  path.c_str());
+                  });
+    ASSERT_TRUE(c->Announce());
+    Pause();
+    EXPECT_EQ(swap.Acted(), 1);
+    EXPECT_EQ(Pending(othersData), "");
+    EXPECT_EQ(Pending(othersAlert), "");
+    EXPECT_EQ(LogLines("refused client pipe " + data + ": replaced while opened"), 1);
+    EXPECT_EQ(server_->ClientCount(), 0u);
+    ::close(othersData);
+    ::close(othersAlert);
+    auto next = Client(2302);
+    ASSERT_TRUE(next->GiveTo(kSlow));
+    EXPECT_TRUE(Attach(*next));
+}
+
+// The server's fresh pipe for a client swapped, just as the server opens it,
+// for a pipe of another user's: the server never puts that pipe in place
+// as its own, so that user holds no end of the client's session.
+TEST_F(OtherUsersRendezvousTest, AFreshPipeSwappedAsTheServerOpensItIsNeverPutInPlace) {
+    MakeServer();
+    auto c = Client(2401);
+    ASSERT_TRUE(c->GiveTo(kSlow));
+    const std::string fresh = Pipe("d_fifo.");
+    int others = -1;
+    OpenHook swap(
+        [&](const std::string& path) {
+            return others < 0 && path.compare(0, fresh.size(), fresh) == 0;
+        },
+        [&](const std::string& path) {
+            ::unlink(path.c_str());
+            others = OthersReadPipe(path, kOther);
+        });
+    ASSERT_TRUE(c->Announce());
+    Pause();
+    ASSERT_EQ(swap.Acted(), 1);
+    EXPECT_GE(others, 0);
+    struct stat st;
+    EXPECT_TRUE(::lstat(Pipe("d_fifo").c_str(), &st) != 0 || st.st_uid != kOther)
+        << "another user's pipe stands as the server's";
+    EXPECT_EQ(c->Replies(), Texts{});
+    EXPECT_EQ(LogLines("fifo open failure " + fresh), 1);
+    EXPECT_EQ(server_->ClientCount(), 0u);
+    if (others >= 0) ::close(others);
+    auto next = Client(2402);
+    ASSERT_TRUE(next->GiveTo(kSlow));
     EXPECT_TRUE(Attach(*next));
 }
 
