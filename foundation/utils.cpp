@@ -136,8 +136,8 @@ OwnFile OpenOwnFile(const char* path, int mode, int* fd) {
     // Close-on-exec: a started program has no business with the file. Never
     // through a link, and only a plain file of our own with no other name:
     // the directory may be one that others can write.
-    int opened =
-        open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, static_cast<mode_t>(mode));
+    int opened = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
     if (opened < 0) return errno == ELOOP ? OwnFile::Refused : OwnFile::Failed;
     struct stat st;
     bool ours = fstat(opened, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();

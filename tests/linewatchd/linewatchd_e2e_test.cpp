@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <csignal>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/ipc.h>
@@ -115,8 +115,11 @@ int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
 // nobody's, effective uid root's).
 std::unique_ptr<ProgramRun> AsOtherUser(const std::vector<std::string>& args, bool setUid = false) {
     std::string uid = std::to_string(NobodyUid());
-    std::vector<std::string> all = {setUid ? "--ruid" : "--reuid", uid,
-                                    setUid ? "--rgid" : "--regid", uid, "--clear-groups",
+    std::vector<std::string> all = {setUid ? "--ruid" : "--reuid",
+                                    uid,
+                                    setUid ? "--rgid" : "--regid",
+                                    uid,
+                                    "--clear-groups",
                                     OTHER_USER};
     all.insert(all.end(), args.begin(), args.end());
     return std::make_unique<ProgramRun>("/usr/bin/setpriv", all);
@@ -126,7 +129,8 @@ std::unique_ptr<ProgramRun> AsOtherUser(const std::vector<std::string>& args, bo
 bool WaitForOutput(const ProgramRun& run, const std::string& text, int timeoutMs = 10000) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         std::string out = run.Out();
-        if (out.size() >= text.size() && out.compare(out.size() - text.size(), text.size(), text) == 0)
+        if (out.size() >= text.size() &&
+            out.compare(out.size() - text.size(), text.size(), text) == 0)
             return true;
         std::this_thread::sleep_for(10ms);
     }
@@ -181,9 +185,12 @@ protected:
     }
 
     // Starts the daemon; the launching process ends at once with 0.
-    std::unique_ptr<ProgramRun> Start(const std::string& port) {
+    std::unique_ptr<ProgramRun> Start(const std::string& port,
+                                      const std::vector<std::string>& env = {}) {
+        ProgramOptions options = Options();
+        options.env.insert(options.env.end(), env.begin(), env.end());
         auto run = std::make_unique<ProgramRun>(
-            LINEWATCHD_E2E, std::vector<std::string>{port, std::to_string(key)}, Options());
+            LINEWATCHD_E2E, std::vector<std::string>{port, std::to_string(key)}, options);
         EXPECT_EQ(0, run->Wait(10000));
         return run;
     }
@@ -407,15 +414,20 @@ TEST_F(Daemon, ALimitOfTheHostsOwnMakingIsNamedAndRunsTheStopScript) {
         const char* value;
         int ownSegments; // of one page each, made by root first
         const char* limit;
+        bool oldKernel; // one without SHM_STAT_ANY, where SHM_STAT reads the segments
     } cases[] = {
         {"no segments at all", "shmmni", "0", 0,
-         "the system's limit on shared memory segments (kernel.shmmni = 0, 0 in use)"},
+         "the system's limit on shared memory segments (kernel.shmmni = 0, 0 in use)", false},
         {"no shared pages at all", "shmall", "0", 0,
-         "the system's limit on shared memory pages (kernel.shmall = 0, 0 in use)"},
+         "the system's limit on shared memory pages (kernel.shmall = 0, 0 in use)", false},
         {"segments that root's own fill", "shmmni", "2", 2,
-         "the system's limit on shared memory segments (kernel.shmmni = 2, 2 in use)"},
+         "the system's limit on shared memory segments (kernel.shmmni = 2, 2 in use)", false},
         {"pages that root's own fill", "shmall", "1", 1,
-         "the system's limit on shared memory pages (kernel.shmall = 1, 1 in use)"},
+         "the system's limit on shared memory pages (kernel.shmall = 1, 1 in use)", false},
+        {"segments that root's own fill, on an older kernel", "shmmni", "2", 2,
+         "the system's limit on shared memory segments (kernel.shmmni = 2, 2 in use)", true},
+        {"pages that root's own fill, on an older kernel", "shmall", "1", 1,
+         "the system's limit on shared memory pages (kernel.shmall = 1, 1 in use)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +438,10 @@ TEST_F(Daemon, ALimitOfTheHostsOwnMakingIsNamedAndRunsTheStopScript) {
         for (int i = 0; i < c.ownSegments; ++i)
             ASSERT_GE(shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600), 0);
 
-        auto run = Start(peer.SlavePath());
+        auto run =
+            Start(peer.SlavePath(),
+                  c.oldKernel ? std::vector<std::string>{"PELORIN_TEST_WITHOUT_SHM_STAT_ANY=1"}
+                              : std::vector<std::string>{});
         auto ended = WaitForOtherChild({});
         EXPECT_EQ(255, ended.second);
         EXPECT_EQ("linewatchd shmid = -1\n", run->Out());
@@ -696,8 +711,7 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockOrPidFileNeverKeepsItFromStarting) {
         {"a lock on the pid file taken as the daemon stops", "linewatchd.pid", "posix", false,
          true},
         {"a process lock on the lock file", "linewatchd.lock", "posix", false, false},
-        {"an open file description lock on the lock file", "linewatchd.lock", "ofd", false,
-         false},
+        {"an open file description lock on the lock file", "linewatchd.lock", "ofd", false, false},
         {"the lock of a set-uid program that user started on the lock file", "linewatchd.lock",
          "posix", true, false},
         {"a process lock on the lock file taken as the daemon stops", "linewatchd.lock", "posix",
@@ -743,9 +757,9 @@ TEST_F(Daemon, AnotherUsersLockOnTheLockOrPidFileNeverKeepsItFromStarting) {
         EXPECT_TRUE(WaitForStatus(key, 3));
         char named[256];
         snprintf(named, sizeof named, lockNamed.c_str(), static_cast<int>(other->Pid()));
-        EXPECT_EQ(!lockFile                       ? pidTaken
+        EXPECT_EQ(!lockFile                      ? pidTaken
                   : std::string(c.kind) == "ofd" ? lockUnnamed
-                                                  : std::string(named),
+                                                 : std::string(named),
                   run->Err());
         struct stat st;
         ASSERT_EQ(0, lstat(path.c_str(), &st));
@@ -889,9 +903,7 @@ TEST_F(Daemon, ALockFileThatChangesUnderAStartIsLookedAtAgain) {
         // The pid file is moved out of the way too, so that the lock file
         // alone keeps the second start out.
         {"the lock file replaced before the start locked it", "lock:1", false,
-         [&] {
-             return moveAway("linewatchd.lock") && startFirst() && moveAway("linewatchd.pid");
-         },
+         [&] { return moveAway("linewatchd.lock") && startFirst() && moveAway("linewatchd.pid"); },
          false},
         {"the fresh lock file dropped before the start locked it", "lock:3", true,
          [&] { return unlink(dir.File("linewatchd.lock.new").c_str()) == 0; }, true},

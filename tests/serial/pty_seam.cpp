@@ -17,9 +17,9 @@
 #include "foundation/serialsys.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <string>

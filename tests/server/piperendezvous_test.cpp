@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -319,7 +319,8 @@ TEST_F(OtherUsersRendezvousTest, AClientWhosePipesBelongToTwoUsersIsRefused) {
 // A pipe another user reads, as that user's client pipe would be: its
 // read end, or -1.
 int OthersReadPipe(const std::string& path, uid_t uid) {
-    if (::mkfifo(path.c_str(), 0600) != 0 || ::chown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0)
+    if (::mkfifo(path.c_str(), 0600) != 0 ||
+        ::chown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0)
         return -1;
     return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
