@@ -15,6 +15,40 @@
 
 using namespace kittest;
 
+namespace {
+
+// Once the window manager has framed and shown the shell: the frame lies
+// wholly on the screen, and the shell still shows width x height of its
+// client area (a window manager may squeeze a frame onto the screen), all of
+// it on the screen.
+void ExpectFramedWholeOnScreen(xtest::ScreenUser& user, Window shell, int width, int height,
+                               const std::string& what) {
+    Display* dpy = user.Dpy();
+    ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); })) << what;
+    Window frame = user.TopOf(shell), root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth)) << what;
+    EXPECT_GE(x, 0) << what;
+    EXPECT_GE(y, 0) << what;
+    EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << what << ": " << w << " wide";
+    EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << what << ": " << h << " high";
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
+    int ox = 0, oy = 0;
+    unsigned sw = 0, sh = 0;
+    ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth)) << what;
+    EXPECT_GE(static_cast<int>(sw), width) << what << ": its window cut";
+    EXPECT_GE(static_cast<int>(sh), height) << what << ": its window cut";
+    EXPECT_GE(sx, 0) << what;
+    EXPECT_GE(sy, 0) << what;
+    EXPECT_LE(sx + width, 800) << what << ": off the screen's right, " << width;
+    EXPECT_LE(sy + height, 600) << what << ": off the screen's bottom, " << height;
+}
+
+} // namespace
+
 TEST(SmallScreen, EveryDialogWithItsFrameFitsAnSvgaScreen) {
     xtest::WindowManager wm;
     ASSERT_TRUE(wm.Ok()) << "mwm did not start";
@@ -31,29 +65,10 @@ TEST(SmallScreen, EveryDialogWithItsFrameFitsAnSvgaScreen) {
             RunDialog(res.id, rec, [&](WINDOW dlg) {
                 Window shell = xtest::ShellOf(dlg);
                 ASSERT_TRUE(shell) << res.id;
-                // Framed by the window manager and shown.
-                ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
-                    << res.id;
-                Window frame = user.TopOf(shell), root = 0;
-                int x = 0, y = 0;
-                unsigned w = 0, h = 0, border = 0, depth = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth));
-                EXPECT_GE(x, 0) << res.title;
-                EXPECT_GE(y, 0) << res.title;
-                EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << res.title << ": " << w << " wide";
-                EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << res.title << ": " << h << " high";
-                // The window manager may squeeze a frame onto the screen:
-                // the dialog's whole client area must still show in it.
-                int sx = 0, sy = 0;
-                Window child = 0;
-                XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
-                int ox = 0, oy = 0;
-                unsigned sw = 0, sh = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
-                EXPECT_GE(static_cast<int>(sw), res.width) << res.title << ": its window cut";
-                EXPECT_GE(static_cast<int>(sh), res.height) << res.title << ": its window cut";
-                EXPECT_LE(sx + res.width, 800) << res.title << ": off the screen's right";
-                EXPECT_LE(sy + res.height, 600) << res.title << ": off the screen's bottom";
+                // Framed by the window manager and shown, wholly on the screen.
+                ASSERT_NO_FATAL_FAILURE(ExpectFramedWholeOnScreen(
+                    user, shell, res.width, res.height,
+                    std::string(res.title ? res.title : "") + " (dialog " + std::to_string(res.id) + ")"));
                 xvt_vobj_destroy(dlg);
             });
         });
@@ -130,33 +145,12 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
                 XmParseMappingFree(breaks);
                 XmStringFree(separator);
                 XmStringFree(message);
-                Window shell = XtWindow(XtParent(box));
-                ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
-                    << c.text;
-                Window frame = user.TopOf(shell), root = 0;
-                int x = 0, y = 0;
-                unsigned w = 0, h = 0, border = 0, depth = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth));
-                EXPECT_GE(x, 0) << c.text;
-                EXPECT_GE(y, 0) << c.text;
-                EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << c.text << ": " << w << " wide";
-                EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << c.text << ": " << h << " high";
                 // Its whole text shows: the box lies on the screen, and the
                 // window manager did not squeeze it.
-                int sx = 0, sy = 0;
-                Window child = 0;
-                XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
-                int ox = 0, oy = 0;
-                unsigned sw = 0, sh = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
+                Window shell = XtWindow(XtParent(box));
                 XtWidgetGeometry wanted{};
                 XtQueryGeometry(box, nullptr, &wanted);
-                EXPECT_GE(sw, wanted.width) << c.text << ": the box cut";
-                EXPECT_GE(sh, wanted.height) << c.text << ": the box cut";
-                EXPECT_GE(sx, 0) << c.text;
-                EXPECT_GE(sy, 0) << c.text;
-                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width;
-                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height;
+                ASSERT_NO_FATAL_FAILURE(ExpectFramedWholeOnScreen(user, shell, wanted.width, wanted.height, c.text));
             });
             const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
             const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;
