@@ -1,6 +1,8 @@
 // Every dialog of the resource table, and every long message box, on an
 // 800x600 screen under a window manager: the window with its frame lies
 // wholly on the screen, so no column, scroll bar, button or text falls off it.
+// The login wait note, once too wide for such a screen, is also written as a
+// picture of the screen, for a person to look at how its text wraps.
 // gtest first: the X headers define macros that clash with its names.
 #include "kittestapp.h"
 
@@ -8,8 +10,11 @@
 #include "tests/support/x/screenuser.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <Xm/Xm.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,49 @@ void ExpectFramedWholeOnScreen(xtest::ScreenUser& user, Window shell, int width,
     EXPECT_GE(sy, 0) << what;
     EXPECT_LE(sx + width, 800) << what << ": off the screen's right, " << width;
     EXPECT_LE(sy + height, 600) << what << ": off the screen's bottom, " << height;
+}
+
+// A picture of the whole screen as a person sees it, written under the build
+// folder for a person to look at; its path, or "" when none was written.
+std::string ShotOfScreen(Display* dpy, const std::string& name) {
+    // Let the window manager draw the frame first.
+    XSync(dpy, False);
+    kitdrv::Advance(300);
+    int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
+    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img)
+        return "";
+    auto shift = [](unsigned long mask) {
+        int s = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    auto scale = [](unsigned long v, unsigned long mask, int s) {
+        unsigned long max = mask >> s;
+        return static_cast<unsigned char>(max ? (v * 255 / max) : 0);
+    };
+    unsigned long rm = img->red_mask, gm = img->green_mask, bm = img->blue_mask;
+    int rs = shift(rm), gs = shift(gm), bs = shift(bm);
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long px = XGetPixel(img, x, y);
+            rgb.push_back(scale((px & rm) >> rs, rm, rs));
+            rgb.push_back(scale((px & gm) >> gs, gm, gs));
+            rgb.push_back(scale((px & bm) >> bs, bm, bs));
+        }
+    XDestroyImage(img);
+    mkdir(KIT_SCREENSHOT_DIR, 0755);
+    std::string path = std::string(KIT_SCREENSHOT_DIR) + "/" + name + ".png";
+    if (!kitmotif::WritePng(path, width, height, rgb))
+        return "";
+    std::printf("screenshot: %s\n", path.c_str());
+    return path;
 }
 
 } // namespace
@@ -97,11 +145,14 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
         kitdrv::BoxKind kind;
         std::vector<const char*> buttons;
         std::string text;
+        const char* picture = nullptr; // a picture of the screen to write, by this name
     } cases[] = {
-        // The login wait and the refused password.
+        // The login wait (too wide for the screen once, so a person looks at
+        // it) and the refused password.
         {kitdrv::Note, {"OK"},
          "Too many wrong passwords were tried. The server takes no password from this computer for 86400 "
-         "seconds: please wait, then try again."},
+         "seconds: please wait, then try again.",
+         "small-screen-login-wait-note"},
         {kitdrv::Note, {"OK"}, "You entered an invalid password. Please try again."},
         {kitdrv::Error, {"OK"},
          "You Must Log Into The Network To Access Pelorin Plus Servers. Accessing Local Server For Now."},
@@ -151,6 +202,9 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
                 XtWidgetGeometry wanted{};
                 XtQueryGeometry(box, nullptr, &wanted);
                 ASSERT_NO_FATAL_FAILURE(ExpectFramedWholeOnScreen(user, shell, wanted.width, wanted.height, c.text));
+                if (c.picture) {
+                    EXPECT_NE(ShotOfScreen(dpy, c.picture), "") << c.picture;
+                }
             });
             const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
             const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;
