@@ -3,11 +3,11 @@
 #include "foundation/errlogger.h"
 #include "foundation/ratedlog.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/held_back.h"
 #include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,17 +29,7 @@ protected:
     }
     // The lines that hold the text, each with the lines it stands for: itself
     // and the count it carries.
-    long Accounted(const std::string& text) const {
-        long total = 0;
-        for (const std::string& line : Lines(text)) {
-            total += 1;
-            size_t at = line.rfind(" more like it since the last)");
-            if (at == std::string::npos) continue;
-            size_t start = line.find_last_not_of("0123456789", at - 1) + 1;
-            total += std::atol(line.substr(start, at - start).c_str());
-        }
-        return total;
-    }
+    long Accounted(const std::string& text) const { return LinesAccountedFor(dir.Read("pelorin.err"), text); }
 
     TempProductDir dir;
     ScopedFakeClock fake;

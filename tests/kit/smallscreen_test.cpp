@@ -1,6 +1,8 @@
 // Every dialog of the resource table, and every long message box, on an
 // 800x600 screen under a window manager: the window with its frame lies
 // wholly on the screen, so no column, scroll bar, button or text falls off it.
+// The login wait note, once too wide for such a screen, is also written as a
+// picture of the screen, for a person to look at how its text wraps.
 // gtest first: the X headers define macros that clash with its names.
 #include "kittestapp.h"
 
@@ -8,12 +10,92 @@
 #include "tests/support/x/screenuser.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <Xm/Xm.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 using namespace kittest;
+
+namespace {
+
+// Once the window manager has framed and shown the shell: the frame lies
+// wholly on the screen, and the shell still shows width x height of its
+// client area (a window manager may squeeze a frame onto the screen), all of
+// it on the screen.
+void ExpectFramedWholeOnScreen(xtest::ScreenUser& user, Window shell, int width, int height,
+                               const std::string& what) {
+    Display* dpy = user.Dpy();
+    ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); })) << what;
+    Window frame = user.TopOf(shell), root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth)) << what;
+    EXPECT_GE(x, 0) << what;
+    EXPECT_GE(y, 0) << what;
+    EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << what << ": " << w << " wide";
+    EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << what << ": " << h << " high";
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
+    int ox = 0, oy = 0;
+    unsigned sw = 0, sh = 0;
+    ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth)) << what;
+    EXPECT_GE(static_cast<int>(sw), width) << what << ": its window cut";
+    EXPECT_GE(static_cast<int>(sh), height) << what << ": its window cut";
+    EXPECT_GE(sx, 0) << what;
+    EXPECT_GE(sy, 0) << what;
+    EXPECT_LE(sx + width, 800) << what << ": off the screen's right, " << width;
+    EXPECT_LE(sy + height, 600) << what << ": off the screen's bottom, " << height;
+}
+
+// A picture of the whole screen as a person sees it, written under the build
+// folder for a person to look at; its path, or "" when none was written.
+std::string ShotOfScreen(Display* dpy, const std::string& name) {
+    // Let the window manager draw the frame first.
+    XSync(dpy, False);
+    kitdrv::Advance(300);
+    int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
+    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img)
+        return "";
+    auto shift = [](unsigned long mask) {
+        int s = 0;
+        while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    auto scale = [](unsigned long v, unsigned long mask, int s) {
+        unsigned long max = mask >> s;
+        return static_cast<unsigned char>(max ? (v * 255 / max) : 0);
+    };
+    unsigned long rm = img->red_mask, gm = img->green_mask, bm = img->blue_mask;
+    int rs = shift(rm), gs = shift(gm), bs = shift(bm);
+    std::vector<unsigned char> rgb;
+    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned long px = XGetPixel(img, x, y);
+            rgb.push_back(scale((px & rm) >> rs, rm, rs));
+            rgb.push_back(scale((px & gm) >> gs, gm, gs));
+            rgb.push_back(scale((px & bm) >> bs, bm, bs));
+        }
+    XDestroyImage(img);
+    mkdir(KIT_SCREENSHOT_DIR, 0755);
+    std::string path = std::string(KIT_SCREENSHOT_DIR) + "/" + name + ".png";
+    if (!kitmotif::WritePng(path, width, height, rgb))
+        return "";
+    std::printf("screenshot: %s\n", path.c_str());
+    return path;
+}
+
+} // namespace
 
 TEST(SmallScreen, EveryDialogWithItsFrameFitsAnSvgaScreen) {
     xtest::WindowManager wm;
@@ -31,29 +113,10 @@ TEST(SmallScreen, EveryDialogWithItsFrameFitsAnSvgaScreen) {
             RunDialog(res.id, rec, [&](WINDOW dlg) {
                 Window shell = xtest::ShellOf(dlg);
                 ASSERT_TRUE(shell) << res.id;
-                // Framed by the window manager and shown.
-                ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
-                    << res.id;
-                Window frame = user.TopOf(shell), root = 0;
-                int x = 0, y = 0;
-                unsigned w = 0, h = 0, border = 0, depth = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth));
-                EXPECT_GE(x, 0) << res.title;
-                EXPECT_GE(y, 0) << res.title;
-                EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << res.title << ": " << w << " wide";
-                EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << res.title << ": " << h << " high";
-                // The window manager may squeeze a frame onto the screen:
-                // the dialog's whole client area must still show in it.
-                int sx = 0, sy = 0;
-                Window child = 0;
-                XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
-                int ox = 0, oy = 0;
-                unsigned sw = 0, sh = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
-                EXPECT_GE(static_cast<int>(sw), res.width) << res.title << ": its window cut";
-                EXPECT_GE(static_cast<int>(sh), res.height) << res.title << ": its window cut";
-                EXPECT_LE(sx + res.width, 800) << res.title << ": off the screen's right";
-                EXPECT_LE(sy + res.height, 600) << res.title << ": off the screen's bottom";
+                // Framed by the window manager and shown, wholly on the screen.
+                ASSERT_NO_FATAL_FAILURE(ExpectFramedWholeOnScreen(
+                    user, shell, res.width, res.height,
+                    std::string(res.title ? res.title : "") + " (dialog " + std::to_string(res.id) + ")"));
                 xvt_vobj_destroy(dlg);
             });
         });
@@ -82,11 +145,14 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
         kitdrv::BoxKind kind;
         std::vector<const char*> buttons;
         std::string text;
+        const char* picture = nullptr; // a picture of the screen to write, by this name
     } cases[] = {
-        // The login wait and the refused password.
+        // The login wait (too wide for the screen once, so a person looks at
+        // it) and the refused password.
         {kitdrv::Note, {"OK"},
          "Too many wrong passwords were tried. The server takes no password from this computer for 86400 "
-         "seconds: please wait, then try again."},
+         "seconds: please wait, then try again.",
+         "small-screen-login-wait-note"},
         {kitdrv::Note, {"OK"}, "You entered an invalid password. Please try again."},
         {kitdrv::Error, {"OK"},
          "You Must Log Into The Network To Access Pelorin Plus Servers. Accessing Local Server For Now."},
@@ -130,33 +196,15 @@ TEST(SmallScreen, EveryLongMessageBoxWithItsFrameFitsAnSvgaScreen) {
                 XmParseMappingFree(breaks);
                 XmStringFree(separator);
                 XmStringFree(message);
-                Window shell = XtWindow(XtParent(box));
-                ASSERT_TRUE(xtest::WaitFor([&] { return user.TopOf(shell) != shell && user.Viewable(shell); }))
-                    << c.text;
-                Window frame = user.TopOf(shell), root = 0;
-                int x = 0, y = 0;
-                unsigned w = 0, h = 0, border = 0, depth = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, frame, &root, &x, &y, &w, &h, &border, &depth));
-                EXPECT_GE(x, 0) << c.text;
-                EXPECT_GE(y, 0) << c.text;
-                EXPECT_LE(x + static_cast<int>(w + 2 * border), 800) << c.text << ": " << w << " wide";
-                EXPECT_LE(y + static_cast<int>(h + 2 * border), 600) << c.text << ": " << h << " high";
                 // Its whole text shows: the box lies on the screen, and the
                 // window manager did not squeeze it.
-                int sx = 0, sy = 0;
-                Window child = 0;
-                XTranslateCoordinates(dpy, shell, DefaultRootWindow(dpy), 0, 0, &sx, &sy, &child);
-                int ox = 0, oy = 0;
-                unsigned sw = 0, sh = 0;
-                ASSERT_TRUE(XGetGeometry(dpy, shell, &root, &ox, &oy, &sw, &sh, &border, &depth));
+                Window shell = XtWindow(XtParent(box));
                 XtWidgetGeometry wanted{};
                 XtQueryGeometry(box, nullptr, &wanted);
-                EXPECT_GE(sw, wanted.width) << c.text << ": the box cut";
-                EXPECT_GE(sh, wanted.height) << c.text << ": the box cut";
-                EXPECT_GE(sx, 0) << c.text;
-                EXPECT_GE(sy, 0) << c.text;
-                EXPECT_LE(sx + wanted.width, 800) << c.text << ": off the screen's right, " << wanted.width;
-                EXPECT_LE(sy + wanted.height, 600) << c.text << ": off the screen's bottom, " << wanted.height;
+                ASSERT_NO_FATAL_FAILURE(ExpectFramedWholeOnScreen(user, shell, wanted.width, wanted.height, c.text));
+                if (c.picture) {
+                    EXPECT_NE(ShotOfScreen(dpy, c.picture), "") << c.picture;
+                }
             });
             const char* b2 = c.buttons.size() > 1 ? c.buttons[1] : nullptr;
             const char* b3 = c.buttons.size() > 2 ? c.buttons[2] : nullptr;

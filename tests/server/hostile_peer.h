@@ -9,6 +9,7 @@
 #include "comm/packets/securepacket.h"
 #include "comm/protocols/gcip.h"
 #include "comm/request/transact.h"
+#include "tests/support/held_back.h"
 #include "tests/support/product_dir.h"
 
 #include <gtest/gtest.h>
@@ -150,20 +151,8 @@ private:
 };
 
 // What the log's lines that hold the text stand for: each itself, and the
-// lines held back that it counts ("... N more like it since the last)").
-inline long LoggedCount(const std::string& log, const std::string& text) {
-    long total = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-        size_t end = log.find('\n', at);
-        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        total += 1;
-        size_t count = line.rfind(" more like it since the last)");
-        if (count == std::string::npos) continue;
-        size_t start = line.find_last_not_of("0123456789", count - 1) + 1;
-        total += std::atol(line.substr(start, count - start).c_str());
-    }
-    return total;
-}
+// lines held back that it counts.
+inline long LoggedCount(const std::string& log, const std::string& text) { return LinesAccountedFor(log, text); }
 
 // The login's texts, made as the real client makes them.
 inline std::string LoginText(int code, const char* value) {
