@@ -379,11 +379,15 @@ bool MotifBackend::Screenshot(Win* w, const std::string& path) {
     XWindowAttributes at;
     if (!XGetWindowAttributes(dpy_, XtWindow(wdg), &at) || at.map_state != IsViewable)
         return false;
-    XImage* img = XGetImage(dpy_, XtWindow(wdg), 0, 0, static_cast<unsigned>(at.width),
-                            static_cast<unsigned>(at.height), AllPlanes, ZPixmap);
+    return WriteWindowPng(dpy_, XtWindow(wdg), at.width, at.height, path);
+}
+
+bool WriteWindowPng(Display* dpy, Window window, int width, int height, const std::string& path) {
+    XImage* img = XGetImage(dpy, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            AllPlanes, ZPixmap);
     if (!img)
         return false;
-    std::vector<unsigned char> rgb(static_cast<size_t>(at.width) * static_cast<size_t>(at.height) * 3);
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     auto shift = [](unsigned long mask) {
         int s = 0;
         while (mask && !(mask & 1)) {
@@ -399,15 +403,15 @@ bool MotifBackend::Screenshot(Win* w, const std::string& path) {
         return static_cast<unsigned char>(max ? (v * 255 / max) : 0);
     };
     size_t k = 0;
-    for (int y = 0; y < at.height; ++y)
-        for (int x = 0; x < at.width; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             unsigned long px = XGetPixel(img, x, y);
             rgb[k++] = scale((px & rm) >> rs, rm, rs);
             rgb[k++] = scale((px & gm) >> gs, gm, gs);
             rgb[k++] = scale((px & bm) >> bs, bm, bs);
         }
     XDestroyImage(img);
-    return WritePng(path, at.width, at.height, rgb);
+    return WritePng(path, width, height, rgb);
 }
 
 } // namespace kitmotif

@@ -132,5 +132,8 @@ MotifBackend& M();
 
 // Writes an RGB image as a PNG file; false when it cannot.
 bool WritePng(const std::string& path, int width, int height, const std::vector<unsigned char>& rgb);
+// Writes what the window shows, from its top left corner, as a PNG file;
+// false when it cannot.
+bool WriteWindowPng(Display* dpy, Window window, int width, int height, const std::string& path);
 
 } // namespace kitmotif

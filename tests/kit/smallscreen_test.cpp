@@ -59,37 +59,9 @@ std::string ShotOfScreen(Display* dpy, const std::string& name) {
     XSync(dpy, False);
     kitdrv::Advance(300);
     int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
-    XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!img)
-        return "";
-    auto shift = [](unsigned long mask) {
-        int s = 0;
-        while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++s;
-        }
-        return s;
-    };
-    auto scale = [](unsigned long v, unsigned long mask, int s) {
-        unsigned long max = mask >> s;
-        return static_cast<unsigned char>(max ? (v * 255 / max) : 0);
-    };
-    unsigned long rm = img->red_mask, gm = img->green_mask, bm = img->blue_mask;
-    int rs = shift(rm), gs = shift(gm), bs = shift(bm);
-    std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            unsigned long px = XGetPixel(img, x, y);
-            rgb.push_back(scale((px & rm) >> rs, rm, rs));
-            rgb.push_back(scale((px & gm) >> gs, gm, gs));
-            rgb.push_back(scale((px & bm) >> bs, bm, bs));
-        }
-    XDestroyImage(img);
     mkdir(KIT_SCREENSHOT_DIR, 0755);
     std::string path = std::string(KIT_SCREENSHOT_DIR) + "/" + name + ".png";
-    if (!kitmotif::WritePng(path, width, height, rgb))
+    if (!kitmotif::WriteWindowPng(dpy, DefaultRootWindow(dpy), width, height, path))
         return "";
     std::printf("screenshot: %s\n", path.c_str());
     return path;
