@@ -47,7 +47,8 @@ void Log(const std::string& text, int withError = 0) {
 } // namespace
 
 PipeRendezvous::PipeRendezvous(const PipeClients& served, size_t maxClients, RatedLog& log)
-    : served_(served), maxClients_(maxClients), log_(log) {
+    : served_(served), maxClients_(maxClients), maxAnnounced_(AnnouncePlaces(maxClients)),
+      log_(log) {
     // Clients of this user wait while this lock is held, so none attaches
     // to pipes that are being made afresh.
     RendezvousLock lock(kInitLock);
@@ -213,31 +214,42 @@ long PipeRendezvous::ClientPid(const std::string& path, const char* name) const 
     return std::stol(digits);
 }
 
-int PipeRendezvous::OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid) {
-    std::string sender = Sender(announcedBy);
-    struct stat named;
-    if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
-        log_.Note("not a pipe", sender, "Server: refused client pipe " + path + ": not a pipe");
-        return -1;
-    }
+int PipeRendezvous::OpenClientPipe(const std::string& path, const struct stat& named) {
     // No O_CREAT: a pipe that is gone is not made into a file here. A pipe
-    // that nobody reads (its client has gone) does not open.
+    // that nobody reads (its client has gone, or there never was one) does
+    // not open.
     int fd = ::open(path.c_str(), kClientOpenFlags);
     if (fd < 0) {
-        log_.Note("no open", sender,
-                  "Server: unable to open client pipe " + path + ": " + std::strerror(errno));
+        if (errno == ENXIO)
+            log_.Note("no reader", "Server: refused client pipe " + path + ": no process reads it");
+        else
+            log_.Note("no open", Sender(named.st_uid),
+                      "Server: unable to open client pipe " + path + ": " + std::strerror(errno));
         return -1;
     }
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISFIFO(opened.st_mode) || opened.st_dev != named.st_dev ||
         opened.st_ino != named.st_ino) {
-        log_.Note("replaced", sender,
+        log_.Note("replaced", Sender(named.st_uid),
                   "Server: refused client pipe " + path + ": replaced while opened");
         ::close(fd);
         return -1;
     }
-    *uid = opened.st_uid;
     return fd;
+}
+
+bool PipeRendezvous::InPlace(const AnnouncedPipe& pipe, bool log) {
+    struct stat st;
+    bool pipeThere = ::lstat(pipe.path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (pipeThere && st.st_dev == pipe.dev && st.st_ino == pipe.ino) return true;
+    if (!log) return false;
+    if (!pipeThere)
+        log_.Note("not a pipe", Sender(pipe.uid),
+                  "Server: refused client pipe " + pipe.path + ": not a pipe");
+    else
+        log_.Note("replaced", Sender(pipe.uid),
+                  "Server: refused client pipe " + pipe.path + ": replaced since announced");
+    return false;
 }
 
 void PipeRendezvous::AddPollFds(std::vector<struct pollfd>* fds) {
@@ -288,7 +300,12 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
     // Anyone may flood the listen pipes: a text that is no client pipe path
     // is passed over without a copy.
     pipetext::EachText(buffer, [&](const char* text, size_t size) {
-        if (size == 0) return;
+        // An empty text is junk like any other: a stream of NULs rests the
+        // listen pipes as other junk does.
+        if (size == 0) {
+            ++refused;
+            return;
+        }
         // A client writes its path whole, with its NUL, in one write, so
         // it is never split and ends the text; bytes someone else wrote
         // without a NUL may stand before it. The path starts at the last
@@ -304,36 +321,9 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
             size -= start;
         }
         long pid = start != std::string::npos ? ClientPid(std::string(text, size), name) : -1;
-        if (pid < 0) {
-            // Only this server's own client pipes: anything else could make
-            // the server open and write to a file of someone else's.
-            ++refused;
-            return;
-        }
-        std::string path(text, size);
-        auto known = announced_.find(pid);
-        if (known == announced_.end()) {
-            // Counted against the user owning the pipe, so no user crowds
-            // out the others' announcements.
-            struct stat st;
-            if (::lstat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
-                log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
-                return;
-            }
-            unsigned uid = st.st_uid;
-            if (announced_.size() >= kMaxAnnounced || AnnouncedOf(uid) >= kMaxPerUser) {
-                log_.Note("announced", Sender(uid),
-                          "Server: pipe client " + std::to_string(pid) + " of uid " +
-                              std::to_string(uid) + " refused: too many announced");
-                return;
-            }
-            known = announced_.emplace(pid, Announced()).first;
-            known->second.at = now;
-            known->second.order = ++arrivals_;
-            known->second.uid = uid;
-        }
-        Announced& a = known->second;
-        (alert ? a.alertPath : a.dataPath) = path;
+        // Only this server's own client pipes: anything else could make
+        // the server open and write to a file of someone else's.
+        if (pid < 0 || !TakeAnnounced(pid, std::string(text, size), alert, now)) ++refused;
     });
     if (refused > 0) {
         log_.Note("paths", "Server: refused client pipe paths", refused);
@@ -341,6 +331,72 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
         // rather than at the pace of its writer.
         listenPausedUntil_ = now + kFloodPauseMs;
     }
+}
+
+bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert, long long now) {
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
+        log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
+        return false;
+    }
+    auto known = announced_.find(pid);
+    // Pipes made anew under an announcement's names are a new
+    // announcement, counted from its own arrival: a copy of the old one
+    // that someone else wrote never has the new pipes greeted early.
+    if (known != announced_.end()) {
+        const Announced& a = known->second;
+        if ((a.data.fd.IsOpen() && !InPlace(a.data, false)) ||
+            (a.alert.fd.IsOpen() && !InPlace(a.alert, false))) {
+            announced_.erase(known);
+            known = announced_.end();
+        } else if ((alert ? a.alert : a.data).fd.IsOpen()) {
+            // The same pipe again (its names are in place): nothing new.
+            return true;
+        }
+    }
+    unsigned uid = named.st_uid;
+    if (known == announced_.end()) {
+        // Counted against the user owning the pipe, so no user crowds out
+        // the others' announcements; pipes that no process reads never
+        // count (they do not open).
+        if (announced_.size() >= maxAnnounced_ || AnnouncedOf(uid) >= kMaxPerUser) {
+            bool all = announced_.size() >= maxAnnounced_;
+            log_.Note("announced", Sender(uid),
+                      "Server: pipe client " + std::to_string(pid) + " of uid " +
+                          std::to_string(uid) + " refused: " +
+                          (all ? "all " + std::to_string(maxAnnounced_) +
+                                     " announcement places are taken, by " + AnnouncedUsers()
+                               : "that user has " + std::to_string(kMaxPerUser) +
+                                     " announced already"));
+            return false;
+        }
+    }
+    Fd fd(OpenClientPipe(path, named));
+    if (!fd.IsOpen()) return false;
+    if (known == announced_.end()) {
+        known = announced_.emplace(pid, Announced()).first;
+        known->second.at = now;
+        known->second.order = ++arrivals_;
+        known->second.uid = uid;
+    }
+    AnnouncedPipe& pipe = alert ? known->second.alert : known->second.data;
+    pipe.path = path;
+    pipe.fd = std::move(fd);
+    pipe.dev = named.st_dev;
+    pipe.ino = named.st_ino;
+    pipe.uid = uid;
+    return true;
+}
+
+std::string PipeRendezvous::AnnouncedUsers() const {
+    std::map<unsigned, size_t> holds;
+    for (const auto& a : announced_)
+        ++holds[a.second.uid];
+    std::string users;
+    for (const auto& h : holds)
+        users += (users.empty() ? "uid " : ", uid ") + std::to_string(h.first) + " (" +
+                 std::to_string(h.second) + ")";
+    return users;
 }
 
 void PipeRendezvous::TakeGreetingAnswers() {
@@ -391,7 +447,7 @@ void PipeRendezvous::Expire() {
     // An announcement not whole in its time, or not greeted while its
     // client still waits for the greeting, is let go.
     for (auto it = announced_.begin(); it != announced_.end();) {
-        bool whole = !it->second.dataPath.empty() && !it->second.alertPath.empty();
+        bool whole = it->second.Whole();
         it = now - it->second.at >= (whole ? kGreetingWaitMs : kAnnounceMs) ? announced_.erase(it)
                                                                             : std::next(it);
     }
@@ -408,18 +464,18 @@ void PipeRendezvous::StartHandshake() {
     // its rate waits, and the others go first meanwhile.
     std::vector<std::pair<long long, long>> ready;
     for (const auto& a : announced_)
-        if (!a.second.dataPath.empty() && !a.second.alertPath.empty() &&
-            now >= a.second.at + kClientPauseMs && allowance_.Allows(a.second.uid, now))
+        if (a.second.Whole() && now >= a.second.at + kClientPauseMs &&
+            allowance_.Allows(a.second.uid, now))
             ready.emplace_back(a.second.order, a.first);
     std::sort(ready.begin(), ready.end());
     for (const auto& r : ready) {
         Announced taken = std::move(announced_[r.second]);
         announced_.erase(r.second);
-        if (Greet(r.second, taken)) return;
+        if (Greet(r.second, std::move(taken))) return;
     }
 }
 
-bool PipeRendezvous::Greet(long pid, const Announced& a) {
+bool PipeRendezvous::Greet(long pid, Announced a) {
     std::string who = "Server: pipe client " + std::to_string(pid);
     std::string sender = Sender(a.uid);
     if (served_.Count() + (handshake_ ? 1 : 0) >= maxClients_) {
@@ -428,18 +484,20 @@ bool PipeRendezvous::Greet(long pid, const Announced& a) {
                       " pipe clients attached already");
         return false;
     }
+    // The greeting goes to the pipes announced, and only while their names
+    // still stand for them: the client opens the server's pipes by name.
+    if (!InPlace(a.data, true) || !InPlace(a.alert, true)) return false;
     auto h = std::make_unique<Handshake>();
     PipeClients::Attached& c = h->client;
     c.pid = pid;
-    h->dataPath = a.dataPath;
-    h->alertPath = a.alertPath;
-    unsigned alertUid = 0;
-    c.data = Fd(OpenClientPipe(a.dataPath, a.uid, &c.uid));
-    if (c.data.IsOpen()) c.alert = Fd(OpenClientPipe(a.alertPath, a.uid, &alertUid));
-    if (!c.alert.IsOpen()) return false;
+    c.uid = a.data.uid;
+    h->dataPath = a.data.path;
+    h->alertPath = a.alert.path;
+    c.data = std::move(a.data.fd);
+    c.alert = std::move(a.alert.fd);
     sender = Sender(c.uid);
     std::string user = " of uid " + std::to_string(c.uid);
-    if (alertUid != c.uid) {
+    if (a.alert.uid != c.uid) {
         log_.Note("owners", sender, who + " refused: its pipes belong to two users");
         return false;
     }
@@ -469,7 +527,7 @@ long long PipeRendezvous::DueAt() const {
     };
     if (handshake_) sooner(handshake_->deadline);
     for (const auto& a : announced_) {
-        bool whole = !a.second.dataPath.empty() && !a.second.alertPath.empty();
+        bool whole = a.second.Whole();
         sooner(a.second.at + (whole ? kGreetingWaitMs : kAnnounceMs));
         // One is greeted once its client's pause is over and its user's
         // allowance lets it.

@@ -21,9 +21,15 @@
 // announcements waiting; what is refused, and every line a client can
 // cause at will, is logged at a bounded rate per user. The server opens
 // nothing but the two pipes a client announced, after checking that they
-// are pipes of its directory, of one owner, that the client holds open. The
-// rendezvous is a state kept between turns of the server's loop: it never
-// waits, and a client that stops half way is let go after its time.
+// are pipes of its directory, of one owner, that a process holds open. An
+// announcement stands for the very pipes it found at its names: the server
+// opens them when it reads the announcement and greets those, never pipes
+// made later under the same names. Pipes no process reads (a client that
+// is gone) are never announced, so nobody can spend a user's announcements
+// with that user's leftovers, nor fill the places with names that cost
+// nothing. The rendezvous is a state kept between turns of the server's
+// loop: it never waits, and a client that stops half way is let go after
+// its time.
 #pragma once
 
 #include "server/fd.h"
@@ -35,6 +41,7 @@
 #include <memory>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -54,12 +61,17 @@ public:
     // its greeting read, after which it has given up).
     static constexpr long kAnnounceMs = 2500;
     static constexpr long kGreetingWaitMs = 6000;
-    static constexpr size_t kMaxAnnounced = 16;
     // What one user (the owner of the client's pipes) may hold of the
     // total: attached clients and handshakes together; and as many
     // announcements not yet greeted, so the windows a user starts at once
     // all attach.
     static constexpr size_t kMaxPerUser = 4;
+    // Announcements waiting at most: one user's share more than the users
+    // who can hold every client slot can hold, so it takes more users to
+    // keep anyone's announcement out than to fill the slots.
+    static constexpr size_t AnnouncePlaces(size_t maxClients) {
+        return ((maxClients + kMaxPerUser - 1) / kMaxPerUser + 1) * kMaxPerUser;
+    }
     // After texts that are no announcement, the listen pipes rest this long,
     // so a flood costs few turns (a client waits for room to announce).
     static constexpr long kFloodPauseMs = 5;
@@ -96,11 +108,22 @@ public:
     long long DueAt() const;
 
 private:
+    // One announced pipe: held open from its announcement on, so the
+    // greeting goes to that very pipe; dev and ino tell whether its name
+    // still stands for it.
+    struct AnnouncedPipe {
+        std::string path;
+        Fd fd;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        unsigned uid = 0;
+    };
     struct Announced {
-        std::string dataPath, alertPath;
+        AnnouncedPipe data, alert;
         long long at = 0;
         long long order = 0; // arrival order of the first path
-        unsigned uid = 0;    // owner of the first path announced
+        unsigned uid = 0;    // owner of the first pipe announced
+        bool Whole() const { return data.fd.IsOpen() && alert.fd.IsOpen(); }
     };
     struct Handshake {
         PipeClients::Attached client; // its requestIn: its answer, then its first requests
@@ -124,12 +147,17 @@ private:
     // Puts pipes made for the handshake's user at "d_fifo" and "a_fifo"
     // and gives them to it; false when they could not be made.
     bool PutClientPipesInPlace(Handshake* handshake);
-    // Opens a client's pipe for writing: a FIFO of the directory reached
-    // without a link, that the client holds open; its descriptor and owner,
-    // or -1. Refusals are logged as caused by the user announcedBy.
-    int OpenClientPipe(const std::string& path, unsigned announcedBy, unsigned* uid);
+    // Opens a client's pipe for writing: the FIFO that lstat found at the
+    // path (named), that a process holds open; its descriptor, or -1
+    // (logged).
+    int OpenClientPipe(const std::string& path, const struct stat& named);
+    // Whether the pipe's name still stands for the pipe announced; when not
+    // and why is logged, logged.
+    bool InPlace(const AnnouncedPipe& pipe, bool log);
     long ClientPid(const std::string& path, const char* name) const;
     void TakeAnnouncements(std::string* buffer, bool alert);
+    // One announced path of the client pid: false when it was refused.
+    bool TakeAnnounced(long pid, const std::string& path, bool alert, long long now);
     void TakeGreetingAnswers();
     // Clients of the user attached or in their handshake.
     size_t CountOf(unsigned uid) const;
@@ -137,10 +165,13 @@ private:
     void Expire();
     void StartHandshake();
     // Greets one announced client; false when it was refused.
-    bool Greet(long pid, const Announced& a);
+    bool Greet(long pid, Announced a);
+    // The users holding announcements, for the line that refuses one.
+    std::string AnnouncedUsers() const;
 
     const PipeClients& served_;
     size_t maxClients_;
+    size_t maxAnnounced_;
     RatedLog& log_;
     int status_ = 0;
     std::string failure_;

@@ -62,7 +62,7 @@ public:
     static constexpr long kAnswerMs = PipeRendezvous::kAnswerMs;
     static constexpr long kAnnounceMs = PipeRendezvous::kAnnounceMs;
     static constexpr long kGreetingWaitMs = PipeRendezvous::kGreetingWaitMs;
-    static constexpr size_t kMaxAnnounced = PipeRendezvous::kMaxAnnounced;
+    static constexpr size_t kMaxAnnounced = PipeRendezvous::AnnouncePlaces(kMaxClients);
     static constexpr size_t kMaxPerUser = PipeRendezvous::kMaxPerUser;
     static constexpr long long kSessionBurst = SessionAllowance::kSessionBurst;
     static constexpr long long kSessionEveryMs = SessionAllowance::kSessionEveryMs;

@@ -82,7 +82,8 @@ TEST_F(PipeRendezvousTest, OneUsersFourClientsAnnouncedTogetherAllAttachAndNoMor
         ASSERT_TRUE(clients.back()->Announce());
     }
     PauseOnly();
-    EXPECT_EQ(LogLines("1305 of uid " + std::to_string(getuid()) + " refused: too many announced"),
+    EXPECT_EQ(LogLines("1305 of uid " + std::to_string(getuid()) +
+                       " refused: that user has 4 announced already"),
               1);
     std::vector<std::unique_ptr<HandClient>> attached;
     for (size_t i = 0; i < 4; ++i) {
@@ -355,7 +356,7 @@ TEST_F(OtherUsersRendezvousTest, ClientPipesSwappedBetweenTheLookAndTheOpenAreRe
                   });
     ASSERT_TRUE(c->Announce());
     Pause();
-    EXPECT_EQ(swap.Acted(), 1);
+    EXPECT_EQ(swap.Acted(), 2);
     EXPECT_EQ(Pending(othersData), "");
     EXPECT_EQ(Pending(othersAlert), "");
     EXPECT_EQ(LogLines("refused client pipe " + data + ": replaced while opened"), 1);
@@ -400,12 +401,16 @@ TEST_F(OtherUsersRendezvousTest, AFreshPipeSwappedAsTheServerOpensItIsNeverPutIn
     EXPECT_TRUE(Attach(*next));
 }
 
-// Announcements of all users together wait kMaxAnnounced at most: five
-// users' four each, and the last user's are refused.
+// Announcements of all users together wait kMaxAnnounced at most, more
+// than the users who can fill every client slot can hold: six users' four
+// each, and the last user's are refused with the holders named.
 TEST_F(OtherUsersRendezvousTest, AnnouncementsOfAllUsersWaitUpToTheirTotal) {
     MakeServer();
+    const uid_t users = PipeServer::kMaxAnnounced / PipeServer::kMaxPerUser + 1;
+    ASSERT_GT(users - 1, PipeServer::kMaxClients / PipeServer::kMaxPerUser)
+        << "fewer users fill the announcements than the client slots";
     std::vector<std::unique_ptr<HandClient>> clients;
-    for (uid_t user = 4201; user <= 4205; ++user)
+    for (uid_t user = 4201; user < 4201 + users; ++user)
         for (long n = 0; n < 4; ++n) {
             clients.push_back(Client(1900 + 10 * (user - 4200) + n));
             ASSERT_TRUE(clients.back()->GiveTo(user));
@@ -413,8 +418,10 @@ TEST_F(OtherUsersRendezvousTest, AnnouncementsOfAllUsersWaitUpToTheirTotal) {
         }
     Turn();
     ASSERT_EQ(clients.size(), PipeServer::kMaxAnnounced + 4);
-    EXPECT_EQ(LogLines("refused: too many announced"), 1);
-    EXPECT_EQ(LogLines("pipe client 1950 of uid 4205 refused: too many announced"), 1);
+    EXPECT_EQ(LogLines("announcement places are taken"), 1);
+    EXPECT_EQ(LogLines("pipe client 1960 of uid 4206 refused: all 20 announcement places are taken, "
+                       "by uid 4201 (4), uid 4202 (4), uid 4203 (4), uid 4204 (4), uid 4205 (4)"),
+              1);
 }
 
 // The pipe directory as the server finds it: one that another user owns,
