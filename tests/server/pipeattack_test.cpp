@@ -470,7 +470,7 @@ TEST_F(PipeAttackTest, OneUsersFakeClientsTakeOnlyThatUsersShareOfTheSlots) {
         << server_->Log();
     EXPECT_GE(std::atoi(done.c_str() + 8), 1) << server_->Log();
     EXPECT_GE(server_->LogLines("that user holds 4 pipe clients already") +
-                  server_->LogLines("too many announced"),
+                  server_->LogLines("announced already"),
               1)
         << server_->Log();
     auto honest = Honest();

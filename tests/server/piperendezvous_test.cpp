@@ -187,25 +187,98 @@ TEST_F(PipeRendezvousTest, AnAnnouncementNotGreetedInItsTimeIsLetGo) {
 }
 
 // After texts in a listen pipe that are no announcement, the listen pipes
-// rest kFloodPauseMs: a flood is read in gulps, not a text a turn.
+// rest kFloodPauseMs: a flood is read in gulps, not a text a turn. Empty
+// texts (a stream of NULs) are junk like any other.
 TEST_F(PipeRendezvousTest, TheListenPipesRestAfterTextsThatAreNoAnnouncement) {
+    const std::string kTexts[] = {std::string("junk", 5), std::string(64, '\0')};
+    int logged = 0;
+    for (const std::string& junk : kTexts) {
+        SCOPED_TRACE(junk.size());
+        MakeServer();
+        auto polled = [&] {
+            std::vector<struct pollfd> fds;
+            server_->AddPollFds(&fds);
+            server_->Serve(nullptr);
+            return fds.size();
+        };
+        EXPECT_EQ(polled(), 2u);
+        int fd = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_EQ(::write(fd, junk.data(), junk.size()), static_cast<ssize_t>(junk.size()));
+        ::close(fd);
+        server_->Poll(0);
+        EXPECT_EQ(polled(), 0u);
+        EXPECT_EQ(server_->MsUntilDue(), PipeServer::kFloodPauseMs);
+        fake_.clock.AdvanceMs(PipeServer::kFloodPauseMs);
+        EXPECT_EQ(polled(), 2u);
+        EXPECT_EQ(LogLines("refused client pipe paths"), ++logged);
+        server_.reset();
+    }
+}
+
+// A copy of a client's announcement that someone else writes during the
+// client's handshake stands for the pipes it found: it greets nothing into
+// the session once attached, and when the same process attaches again
+// within the copy's pause, its new pipes under the same names are a new
+// announcement, greeted after their own client's pause.
+TEST_F(PipeRendezvousTest, ACopyOfAnAnnouncementGreetsNoPipesButThoseItFound) {
     MakeServer();
-    auto polled = [&] {
-        std::vector<struct pollfd> fds;
-        server_->AddPollFds(&fds);
-        server_->Serve(nullptr);
-        return fds.size();
+    std::vector<std::unique_ptr<HandClient>> one;
+    auto attachWithACopy = [&](long pid) {
+        one.clear();
+        one.push_back(Client(pid));
+        ASSERT_TRUE(one[0]->Announce());
+        PauseOnly();
+        ASSERT_EQ(NextGreeted(one, 100), 0);
+        ASSERT_EQ(one[0]->Alerts(), Texts{"SERVER_CONNECTED"});
+        ASSERT_TRUE(one[0]->Announce()) << "the copy";
+        Turn(1);
+        ASSERT_TRUE(one[0]->AnswerGreeting());
+        Turn();
     };
-    EXPECT_EQ(polled(), 2u);
-    int fd = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_EQ(::write(fd, "junk", 5), 5);
-    ::close(fd);
-    server_->Poll(0);
-    EXPECT_EQ(polled(), 0u);
-    EXPECT_EQ(server_->MsUntilDue(), PipeServer::kFloodPauseMs);
-    fake_.clock.AdvanceMs(PipeServer::kFloodPauseMs);
-    EXPECT_EQ(polled(), 2u);
-    EXPECT_EQ(LogLines("refused client pipe paths"), 1);
+    // Past the copy's pause, the attached session gets its answer alone.
+    attachWithACopy(2701);
+    ASSERT_EQ(server_->ClientCount(), 1u);
+    fake_.clock.AdvanceMs(PipeServer::kClientPauseMs);
+    Turn();
+    ASSERT_TRUE(one[0]->Send("ask"));
+    Turn();
+    EXPECT_EQ(one[0]->Replies(), Texts{"re:ask"});
+    EXPECT_EQ(one[0]->Alerts(), Texts{});
+    // Within the copy's pause, the process attaches again.
+    attachWithACopy(2702);
+    fake_.clock.AdvanceMs(300);
+    one[0] = Client(2702);
+    ASSERT_TRUE(one[0]->Announce());
+    long long announced = Now();
+    EXPECT_EQ(NextGreeted(one, PipeServer::kClientPauseMs - 1), -1) << "greeted early";
+    ASSERT_EQ(NextGreeted(one, 100), 0);
+    EXPECT_GE(Now() - announced, PipeServer::kClientPauseMs);
+    ASSERT_TRUE(one[0]->AnswerGreeting());
+    Turn();
+    ASSERT_TRUE(one[0]->Send("again"));
+    Turn();
+    EXPECT_EQ(one[0]->Replies(), Texts{"re:again"});
+}
+
+// A copy of a client's new paths that comes before the client's own
+// announcement has it greeted early, but its handshake waits for it until
+// its own pause is over and it answers.
+TEST_F(PipeRendezvousTest, ACopyAheadOfTheClientsOwnAnnouncementCostsItNotItsHandshake) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> one;
+    one.push_back(Client(2703));
+    ASSERT_TRUE(one[0]->Announce()) << "the copy";
+    Turn(1);
+    fake_.clock.AdvanceMs(PipeServer::kAnswerMs + 100);
+    ASSERT_TRUE(one[0]->Announce()) << "its own";
+    long long announced = Now();
+    ASSERT_EQ(NextGreeted(one, PipeServer::kClientPauseMs), 0);
+    fake_.clock.AdvanceMs(announced + PipeServer::kClientPauseMs - Now());
+    Turn(1);
+    ASSERT_TRUE(one[0]->AnswerGreeting());
+    Turn();
+    EXPECT_EQ(server_->ClientCount(), 1u);
+    EXPECT_EQ(LogLines("Unable to verify"), 0);
 }
 
 // Only "d_client.<pid>" and "a_client.<pid>" of the server's directory,
@@ -237,6 +310,44 @@ TEST_P(ClientPipeNameTest, AnnouncedPipesOfAnotherNameAreNeverGreeted) {
 
 INSTANTIATE_TEST_SUITE_P(Names, ClientPipeNameTest,
                          ::testing::Values("0123", "1234567890", "12a", "", "-5", "+5", " 5"));
+
+// A client pipe outside the server's directory is never opened, though its
+// name is a client pipe's and a process reads it: the server would write
+// into a pipe of someone else's choosing.
+TEST_F(PipeRendezvousTest, ClientPipesOutsideThePipeDirectoryAreNeverOpened) {
+    ASSERT_EQ(::mkdir(Pipe("sub").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir.Path() + "/elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir.TmpPath() + "x").c_str(), 0700), 0);
+    const std::string kDirs[] = {dir.Path() + "/elsewhere", Pipe("sub"), dir.TmpPath() + "x",
+                                 dir.TmpPath() + "/../elsewhere"};
+    MakeServer();
+    long pid = 2800;
+    for (const std::string& where : kDirs) {
+        SCOPED_TRACE(where);
+        ++pid;
+        std::string data = where + "/d_client." + std::to_string(pid);
+        std::string alert = where + "/a_client." + std::to_string(pid);
+        ASSERT_EQ(::mkfifo(data.c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo(alert.c_str(), 0600), 0);
+        int reply = ::open(data.c_str(), O_RDWR | O_NONBLOCK);
+        int alerts = ::open(alert.c_str(), O_RDWR | O_NONBLOCK);
+        OpenHook opens([&](const std::string& path) { return path == data || path == alert; },
+                       [](const std::string&) {});
+        for (auto pair : {std::make_pair("pub_dlisten", data), std::make_pair("pub_alisten", alert)}) {
+            int fd = ::open(Pipe(pair.first).c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GT(::write(fd, pair.second.c_str(), pair.second.size() + 1), 0);
+            ::close(fd);
+        }
+        Pause();
+        EXPECT_EQ(opens.Acted(), 0) << "opened";
+        char buffer[64];
+        EXPECT_LE(::read(reply, buffer, sizeof buffer), 0) << "greeted";
+        ::close(reply);
+        ::close(alerts);
+        fake_.clock.AdvanceMs(PipeServer::kGreetingWaitMs);
+        Turn();
+    }
+}
 
 // A client pipe replaced by a file after it was announced is not opened
 // when its client's turn comes: only a pipe is.
@@ -422,6 +533,29 @@ TEST_F(OtherUsersRendezvousTest, AnnouncementsOfAllUsersWaitUpToTheirTotal) {
     EXPECT_EQ(LogLines("pipe client 1960 of uid 4206 refused: all 20 announcement places are taken, "
                        "by uid 4201 (4), uid 4202 (4), uid 4203 (4), uid 4204 (4), uid 4205 (4)"),
               1);
+}
+
+// Pipes of a user's clients that are gone (nobody reads them), announced by
+// anyone as often as they like, cost that user none of its announcements:
+// its live client attaches.
+TEST_F(OtherUsersRendezvousTest, PipesNoProcessReadsCostTheirOwnerNothing) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> gone;
+    for (long pid = 2601; pid < 2601 + static_cast<long>(PipeServer::kMaxPerUser); ++pid) {
+        gone.push_back(Client(pid));
+        ASSERT_TRUE(gone.back()->GiveTo(kSlow));
+        gone.back()->Vanish();
+    }
+    for (int round = 0; round < 3; ++round)
+        for (auto& g : gone) {
+            ASSERT_TRUE(g->Announce());
+            Turn(1);
+        }
+    EXPECT_EQ(LogLines("refused client pipe " + Pipe("d_client.2601") + ": no process reads it"), 1);
+    auto own = Client(2611);
+    ASSERT_TRUE(own->GiveTo(kSlow));
+    EXPECT_TRUE(Attach(*own));
+    EXPECT_EQ(LogLines("announced already"), 0);
 }
 
 // The pipe directory as the server finds it: one that another user owns,
