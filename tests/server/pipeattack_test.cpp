@@ -4,6 +4,7 @@
 // shared and sticky. After each attack an honest client, the real client
 // link's rendezvous, attaches within 2 s and gets only its own answer and
 // the true alerts.
+#include "comm/transport/fifoacl.h"
 #include "comm/transport/fifoclient.h"
 #include "comm/transport/fifonames.h"
 #include "foundation/errlogger.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -178,6 +180,14 @@ int HonestClient(Lines& lines) {
                 for (const std::string& text : TextsIn(buffer, length))
                     lines.Send("reply " + OneLine(text));
             lines.Send("asked");
+        } else if (command == "reattach") {
+            // The same process attaches again: its new pipes take the
+            // names of its old ones.
+            long long again = NowMs();
+            int r = FifoClientAttach(&ch);
+            if (r == 0) r = FifoClientConnect(&ch);
+            lines.Send(r == 0 ? "attached " + std::to_string(NowMs() - again)
+                              : "failed " + std::to_string(r));
         } else if (command.rfind("junk ", 0) == 0) {
             long wanted = std::atol(command.c_str() + 5), sent = 0;
             long long end = NowMs() + 10000;
@@ -610,6 +620,218 @@ TEST_F(PipeAttackTest, AnotherUsersAttachAndLeaveChurnLosesNoHonestAnnouncement)
     EXPECT_GT(sessions, 0);
     EXPECT_LE(server_->LogLines("attached; its pipes belong to uid 4242"), 1) << server_->Log();
     EXPECT_LE(server_->LogLines("(uid 4242)"), 1) << server_->Log();
+}
+
+// Writes each path into its listen pipe ("d_client" paths into the data
+// one, the rest into the alert one), as an attacker does.
+void AnnounceAll(const std::string& tmp, const std::vector<std::string>& paths) {
+    int d = OpenPipe(tmp + "/pub_dlisten", O_WRONLY), a = OpenPipe(tmp + "/pub_alisten", O_WRONLY);
+    for (const std::string& path : paths)
+        WriteText(path.find("/d_client.") != std::string::npos ? d : a, path);
+    for (int fd : {d, a})
+        if (fd >= 0) ::close(fd);
+}
+
+// Users who each keep announcing four pipes of their own, every 1 ms, hold
+// no place another user's client needs: pipes that no process reads are
+// never announced, and what processes of theirs hold open fills at most
+// the places of the users who can hold every client slot, which leaves
+// room.
+struct FillCase {
+    const char* name;
+    bool held;  // a process of theirs reads the pipes
+    bool whole; // the alert paths too
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FillPlacesTest : public PipeAttackTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(FillPlacesTest, FourUsersAnnouncingTheirOwnPipesKeepNoOneOut) {
+    const FillCase& c = GetParam();
+    std::string tmp = Tmp();
+    const uid_t users = PipeServer::kMaxClients / PipeServer::kMaxPerUser;
+    std::vector<std::unique_ptr<UserChild>> fillers;
+    for (uid_t uid = 4251; uid < 4251 + users; ++uid)
+        fillers.push_back(std::make_unique<UserChild>(dir.Path(), User{uid, uid}, [tmp, uid, c](Lines& lines) {
+            std::vector<std::string> paths;
+            for (long n = 0; n < static_cast<long>(PipeServer::kMaxPerUser); ++n) {
+                std::string number = std::to_string(700000 + uid * 10 + n);
+                for (const char* name : {"/d_client.", "/a_client."}) {
+                    std::string path = tmp + name + number;
+                    if (::mkfifo(path.c_str(), 0600) != 0) return 3;
+                    if (c.held && OpenPipe(path, O_RDWR) < 0) return 4;
+                    if (c.whole || name[1] == 'd') paths.push_back(path);
+                }
+            }
+            lines.Send("announcing");
+            for (long writes = 0;; ++writes) {
+                AnnounceAll(tmp, paths);
+                usleep(1000);
+            }
+        }));
+    for (auto& f : fillers)
+        ASSERT_EQ(f->Talk().Read(5000), "announcing");
+    usleep(300000);
+    int failed = 0;
+    long slowest = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto honest = Honest();
+        long ms = Attach(*honest);
+        if (ms < 0) {
+            ++failed;
+            continue;
+        }
+        slowest = std::max(slowest, ms);
+        ExpectOwnAnswer(*honest);
+    }
+    std::printf("[ figures  ] %u users announcing %s: %d of 3 honest attaches failed, slowest %ld ms\n",
+                users, c.name, failed, slowest);
+    EXPECT_EQ(failed, 0) << server_->Log();
+    // Reader-less pipes delay nobody; live ones are greeted and never
+    // answer, and their users wait for that before their next.
+    if (!c.held) {
+        EXPECT_LT(slowest, 2000);
+    }
+    EXPECT_EQ(server_->LogLines("announcement places are taken"), 0) << server_->Log();
+}
+
+const FillCase kFills[] = {
+    {"the data paths of pipes no process reads", false, false},
+    {"both paths of pipes no process reads", false, true},
+    {"both paths of pipes a process of theirs reads", true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fills, FillPlacesTest, ::testing::ValuesIn(kFills),
+                         [](const ::testing::TestParamInfo<FillCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+// Pipes a user's clients left behind (no process reads them; their numbers
+// name live processes, so nothing sweeps them away), announced by another
+// user every 1 ms, cost that user none of its announcements.
+TEST_F(PipeAttackTest, AnotherUserAnnouncingAUsersLeftoversLocksThatUserOutOfNothing) {
+    std::string tmp = Tmp();
+    std::vector<std::string> paths;
+    for (pid_t pid : {pid_t(1), getpid(), getppid(), server_->Pid()}) {
+        for (const char* name : {"/d_client.", "/a_client."}) {
+            std::string path = tmp + name + std::to_string(pid);
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+            ASSERT_EQ(::chown(path.c_str(), honestUser_.uid, honestUser_.gid), 0);
+            // As its client left it: the server's user let in.
+            int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(GrantPipeUser(fd, serverUser_.uid), 0);
+            ::close(fd);
+            paths.push_back(path);
+        }
+    }
+    auto attacker = Attacker([tmp, paths](Lines& lines) {
+        lines.Send("announcing");
+        for (;;) {
+            AnnounceAll(tmp, paths);
+            usleep(1000);
+        }
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(5000), "announcing");
+    usleep(300000);
+    for (int i = 0; i < 3; ++i) {
+        auto honest = Honest();
+        long ms = Attach(*honest);
+        ASSERT_GE(ms, 0) << server_->Log() << ClientLog(*honest);
+        EXPECT_LT(ms, 2000);
+        ExpectOwnAnswer(*honest);
+    }
+    EXPECT_EQ(server_->LogLines("announced already"), 0) << server_->Log();
+    EXPECT_EQ(server_->LogLines("no process reads it"), 1) << server_->Log();
+}
+
+// Another user copies every client pipe path it finds into the listen pipes,
+// every 1 ms, while one client process attaches again and again, 900 ms
+// apart, under the same pipe names: each attach is served, and its first
+// request answered.
+TEST_F(PipeAttackTest, CopiesOfEveryAnnouncementCostAClientAttachingAgainNoSession) {
+    std::string tmp = Tmp();
+    auto copier = Attacker([tmp](Lines& lines) {
+        lines.Send("copying");
+        for (;;) {
+            std::vector<std::string> paths;
+            if (DIR* d = ::opendir(tmp.c_str())) {
+                while (struct dirent* e = ::readdir(d))
+                    if (std::strncmp(e->d_name, "d_client.", 9) == 0 ||
+                        std::strncmp(e->d_name, "a_client.", 9) == 0)
+                        paths.push_back(tmp + "/" + e->d_name);
+                ::closedir(d);
+            }
+            AnnounceAll(tmp, paths);
+            usleep(1000);
+        }
+        return 0;
+    });
+    ASSERT_EQ(copier->Talk().Read(5000), "copying");
+    auto honest = Honest();
+    ASSERT_GE(Attach(*honest), 0) << server_->Log() << ClientLog(*honest);
+    ExpectOwnAnswer(*honest);
+    const int kAgain = 10;
+    int failed = 0;
+    for (int i = 0; i < kAgain; ++i) {
+        usleep(900000);
+        honest->Talk().Send("reattach");
+        std::string line = honest->Talk().Read(20000);
+        if (line.rfind("attached ", 0) != 0) {
+            ++failed;
+            continue;
+        }
+        ExpectOwnAnswer(*honest);
+    }
+    std::printf("[ figures  ] %d of %d attaches again failed under copies of every announcement\n",
+                failed, kAgain);
+    EXPECT_EQ(failed, 0) << server_->Log() << ClientLog(*honest);
+    EXPECT_EQ(server_->LogLines("Unable to verify"), 0) << server_->Log();
+}
+
+// A stream of NULs written into both listen pipes as fast as they take it is
+// junk like any other: the listen pipes rest after it, it is logged once,
+// and an honest client attaches. The server's time it costs is shown.
+TEST_F(PipeAttackTest, AStreamOfNulsIsJunkLikeAnyOther) {
+    std::string tmp = Tmp();
+    auto attacker = Attacker([tmp](Lines& lines) {
+        int fds[] = {OpenPipe(tmp + "/pub_dlisten", O_WRONLY), OpenPipe(tmp + "/pub_alisten", O_WRONLY)};
+        const std::string nuls(4096, '\0');
+        lines.Send("writing");
+        for (;;) {
+            struct pollfd p[2] = {{fds[0], POLLOUT, 0}, {fds[1], POLLOUT, 0}};
+            ::poll(p, 2, 10);
+            for (int fd : fds)
+                (void)!::write(fd, nuls.data(), nuls.size());
+        }
+        return 0;
+    });
+    ASSERT_EQ(attacker->Talk().Read(5000), "writing");
+    auto cpu = [this] {
+        std::ifstream in("/proc/" + std::to_string(server_->Pid()) + "/stat");
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && in >> field; ++i)
+            if (i >= 14) ticks += std::atol(field.c_str());
+        return ticks;
+    };
+    long before = cpu();
+    long long start = NowMs();
+    auto honest = Honest();
+    ASSERT_GE(Attach(*honest), 0) << server_->Log() << ClientLog(*honest);
+    ExpectOwnAnswer(*honest);
+    usleep(1000000);
+    double share = 100.0 * static_cast<double>(cpu() - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+                   (static_cast<double>(NowMs() - start) / 1000.0);
+    std::printf("[ figures  ] NULs as fast as they go: the server took %.0f %% of a core\n", share);
+    EXPECT_EQ(server_->LogLines("refused client pipe paths"), 1) << server_->Log();
 }
 
 // Another user writes bytes without a NUL into both listen pipes, as often
