@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -93,8 +94,10 @@ bool RootWithNobody() {
     return false;
 }
 
-// A segment made under the key by a process of that user: its id, or -1.
-int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
+// A segment made under the key by a process of that user, and handed by it
+// to the owner given (as a creator may), else left its own: its id, or -1.
+int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode,
+                  uid_t owner = static_cast<uid_t>(-1)) {
     // Looked up before the fork: the test has threads.
     const struct passwd* pw = getpwuid(uid);
     gid_t gid = pw ? pw->pw_gid : static_cast<gid_t>(uid);
@@ -102,7 +105,16 @@ int MakeSegmentAs(uid_t uid, key_t key, size_t size, int mode) {
     if (child < 0) return -1;
     if (child == 0) {
         if (uid != 0 && (setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0)) _exit(1);
-        _exit(shmget(key, size, IPC_CREAT | IPC_EXCL | mode) >= 0 ? 0 : 2);
+        int id = shmget(key, size, IPC_CREAT | IPC_EXCL | mode);
+        if (id < 0) _exit(2);
+        if (owner == static_cast<uid_t>(-1)) _exit(0);
+        // Set whole: a segment of mode 0 cannot be read back by its creator.
+        struct shmid_ds ds;
+        memset(&ds, 0, sizeof ds);
+        ds.shm_perm.uid = owner;
+        ds.shm_perm.gid = gid;
+        ds.shm_perm.mode = static_cast<unsigned short>(mode);
+        _exit(shmctl(id, IPC_SET, &ds) == 0 ? 0 : 3);
     }
     int status = 0;
     waitpid(child, &status, 0);
@@ -229,6 +241,13 @@ protected:
         return -1;
     }
     void Release(const std::string& gate) { dir.Write(gate + "/go", ""); }
+    // A start that was to end at once but did not (WaitForOtherChild found
+    // none) runs on as a daemon: ended here, so the next case starts clean.
+    void EndIfItRuns(const std::pair<pid_t, int>& ended) {
+        if (ended.first >= 0) return;
+        pid_t running = PidFromFile(1000);
+        if (running > 0 && kill(running, SIGKILL) == 0) WaitForProcess(running, 5000);
+    }
 
     // A stop-services script that notes its parent.
     void InstallStopScript(mode_t mode) {
@@ -458,9 +477,25 @@ TEST_F(Daemon, ALimitOfTheHostsOwnMakingIsNamedAndRunsTheStopScript) {
     }
 }
 
+// Every segment in the caller's IPC namespace: whether each has that
+// creator and that owner.
+bool EverySegmentIs(uid_t creator, uid_t owner) {
+    struct shm_info info;
+    int highest = shmctl(0, SHM_INFO, reinterpret_cast<struct shmid_ds*>(&info));
+    int seen = 0;
+    for (int index = 0; index <= highest; ++index) {
+        struct shmid_ds ds;
+        if (shmctl(index, SHM_STAT, &ds) < 0) continue;
+        if (ds.shm_perm.cuid != creator || ds.shm_perm.uid != owner) return false;
+        ++seen;
+    }
+    return seen > 0;
+}
+
 // Any local user can use up a limit that every user of the system draws on:
 // the daemon names the limit and ends, and stops none of the host's services
-// at that user's will.
+// at that user's will. Segments that user made and then handed to root are
+// still that user's doing, not the daemon's own kind.
 TEST_F(Daemon, ASharedLimitAnotherUserUsedUpStopsNoServices) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     InstallStopScript(0700);
@@ -469,11 +504,16 @@ TEST_F(Daemon, ASharedLimitAnotherUserUsedUpStopsNoServices) {
         const char* setting; // changed in the test's namespace first, or null
         const char* value;
         const char* segmentSize;
+        bool givenToRoot;  // each segment's owner set to root by the user who made it
         const char* limit; // the text that names it, "%s" for the setting's value
     } cases[] = {
-        {"every segment, in one-byte segments", nullptr, nullptr, "1",
+        {"every segment, in one-byte segments", nullptr, nullptr, "1", false,
          "the system's limit on shared memory segments (kernel.shmmni = %s, %s in use)"},
-        {"every shared page", "shmall", "16", "4096",
+        {"every shared page", "shmall", "16", "4096", false,
+         "the system's limit on shared memory pages (kernel.shmall = %s, %s in use)"},
+        {"every segment, in segments given to root", "shmmni", "64", "1", true,
+         "the system's limit on shared memory segments (kernel.shmmni = %s, %s in use)"},
+        {"every shared page, in segments given to root", "shmall", "16", "4096", true,
          "the system's limit on shared memory pages (kernel.shmall = %s, %s in use)"},
     };
     for (const Case& c : cases) {
@@ -483,10 +523,13 @@ TEST_F(Daemon, ASharedLimitAnotherUserUsedUpStopsNoServices) {
         if (c.setting) {
             ASSERT_TRUE(ns.Set(c.setting, c.value));
         }
-        auto fill = AsOtherUser({"fill", c.segmentSize});
+        std::vector<std::string> fillArgs = {"fill", c.segmentSize};
+        if (c.givenToRoot) fillArgs.push_back("root");
+        auto fill = AsOtherUser(fillArgs);
         fill->Wait();
         ASSERT_NE(std::string::npos, fill->Out().find("shmget: No space left on device"))
             << fill->Out() << fill->Err();
+        EXPECT_TRUE(EverySegmentIs(NobodyUid(), c.givenToRoot ? 0 : NobodyUid()));
         std::string value = ns.Get(c.setting ? c.setting : "shmmni");
         char limit[256];
         snprintf(limit, sizeof limit, c.limit, value.c_str(), value.c_str());
@@ -518,28 +561,33 @@ TEST_F(Daemon, AKeyTakenByASegmentItDidNotMakeIsRefusedAndLeftAlone) {
         bool nobody;
         size_t size;
         int mode;
+        bool givenToRoot; // its owner set to root by the user who made it
     } cases[] = {
-        {"another user's, as the daemon makes it but open to all", true, 8, 0666},
-        {"another user's, of one byte", true, 1, 0600},
-        {"another user's, exactly as the daemon makes it", true, 8, 0},
-        {"root's, open to all", false, 8, 0666},
-        {"root's, of another size", false, 16, 0},
+        {"another user's, as the daemon makes it but open to all", true, 8, 0666, false},
+        {"another user's, of one byte", true, 1, 0600, false},
+        {"another user's, exactly as the daemon makes it", true, 8, 0, false},
+        {"another user's, exactly as the daemon makes it, given to root", true, 8, 0, true},
+        {"root's, open to all", false, 8, 0666, false},
+        {"root's, of another size", false, 16, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int id = MakeSegmentAs(c.nobody ? NobodyUid() : 0, key, c.size, c.mode);
+        int id = MakeSegmentAs(c.nobody ? NobodyUid() : 0, key, c.size, c.mode,
+                               c.givenToRoot ? 0 : static_cast<uid_t>(-1));
         ASSERT_GE(id, 0);
         auto run = Start(peer.SlavePath());
         auto ended = WaitForOtherChild({});
+        EndIfItRuns(ended);
         EXPECT_EQ(255, ended.second);
         struct shmid_ds ds;
         ASSERT_EQ(0, shmctl(id, IPC_STAT, &ds));
         char mode[8];
         snprintf(mode, sizeof mode, "%03o", c.mode);
-        std::string owner = std::to_string(c.nobody ? NobodyUid() : 0);
+        std::string creator = std::to_string(c.nobody ? NobodyUid() : 0);
+        std::string owner = c.givenToRoot ? "0" : creator;
         EXPECT_EQ("linewatchd: shared memory key " + std::to_string(key) +
                       " is taken by a segment this daemon did not make (id " + std::to_string(id) +
-                      ", creator uid " + owner + ", owner uid " + owner + ", " +
+                      ", creator uid " + creator + ", owner uid " + owner + ", " +
                       std::to_string(c.size) + " bytes, mode " + mode + "); remove it (ipcrm -m " +
                       std::to_string(id) + ") or choose another key. Quitting.\n",
                   run->Err());
@@ -572,29 +620,59 @@ TEST_F(Daemon, ItsOwnSegmentLeftFromAnEarlierRunIsUsed) {
 
 // The pid file and the stop script live in the working directory, which may
 // be one that others can write: a link planted there neither makes root's
-// file take the pid nor runs a program of root's.
-TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
+// file take the pid nor runs a program of root's, and a plain file that
+// another user put at the lock or pid file's name (open to that user, who
+// may read or lock it at will) is not taken for the daemon's own.
+TEST_F(Daemon, LinksOrOtherUsersFilesPlantedInItsDirectoryAreNotTaken) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     const std::string secret = dir.File("secret");
     dir.Write("secret", "root only\n");
     ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    struct Planted {
+        const char* name;
+        const char* what; // the file, as its message names it
+        bool link;        // else a plain file of the user nobody's
+    } planted[] = {
+        {"a link at the lock file", "lock", true},
+        {"a link at the pid file", "pid", true},
+        {"another user's plain file at the lock file", "lock", false},
+        {"another user's plain file at the pid file", "pid", false},
+    };
     // Each message names the file as what it is.
-    for (const char* what : {"lock", "pid"}) {
-        SCOPED_TRACE(what);
-        const std::string name = std::string("linewatchd.") + what;
-        ASSERT_EQ(0, PlantLink(secret, dir.File(name)));
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name);
+        for (const char* old : {"linewatchd.lock", "linewatchd.pid"})
+            unlink(dir.File(old).c_str());
+        const std::string name = std::string("linewatchd.") + p.what;
+        const std::string path = dir.File(name);
+        if (p.link) {
+            ASSERT_EQ(0, PlantLink(secret, path));
+        } else {
+            dir.Write(name, "planted\n");
+            ASSERT_EQ(0, chown(path.c_str(), NobodyUid(), static_cast<gid_t>(-1)));
+            ASSERT_EQ(0, chmod(path.c_str(), 0644));
+        }
         auto first = Start(peer.SlavePath());
         auto ended = WaitForOtherChild({});
+        EndIfItRuns(ended);
         EXPECT_EQ(255, ended.second);
-        EXPECT_EQ("Error opening " + std::string(what) + " file " + name +
+        EXPECT_EQ("Error opening " + std::string(p.what) + " file " + name +
                       ": refused, it is not a plain file of this user's (a link, or another "
                       "user's file); remove it and start again\n"
                       "Error opening " +
                       name + " file. Quitting.",
                   first->Err());
         EXPECT_EQ("root only\n", dir.Read("secret"));
+        if (!p.link) {
+            // Left as that user made it: nothing written, nothing narrowed.
+            struct stat st;
+            ASSERT_EQ(0, lstat(path.c_str(), &st));
+            EXPECT_EQ(NobodyUid(), st.st_uid);
+            EXPECT_EQ(0644u, st.st_mode & 07777);
+            EXPECT_EQ("planted\n", dir.Read(name));
+        }
         EXPECT_FALSE(SegmentExists(key));
-        unlink(dir.File(name).c_str());
+        unlink(path.c_str());
     }
 
     // A program of root's that the stop script's name is made to point to.
@@ -612,23 +690,46 @@ TEST_F(Daemon, LinksPlantedInItsDirectoryAreNotFollowed) {
     EXPECT_FALSE(SegmentExists(key));
 }
 
-// The lock file and the pid file are the daemon's alone: another user opens
-// neither, so takes no lock on them.
+// The lock file and the pid file are the daemon's alone from the moment each
+// is made: another user opens neither, so takes no lock on them. A start held
+// (gate_seam.cpp) right after the open that makes one finds it so already; a
+// file made open to others and narrowed after would be open to whoever came
+// in between.
 TEST_F(Daemon, AnotherUserCannotOpenItsLockOrPidFile) {
     if (!RootWithNobody()) GTEST_SKIP() << "needs root and the user nobody";
     ASSERT_EQ(0, chmod(dir.Path().c_str(), 0755));
-    auto run = Start(peer.SlavePath());
-    pid = PidFromFile();
-    ASSERT_GT(pid, 0);
-    for (const char* name : {"linewatchd.pid", "linewatchd.lock"}) {
+    const std::vector<std::string> both = {"linewatchd.pid", "linewatchd.lock"};
+    auto onlyOurs = [&](const std::string& name) {
         SCOPED_TRACE(name);
         struct stat st;
         ASSERT_EQ(0, lstat(dir.File(name).c_str(), &st));
         EXPECT_EQ(0600u, st.st_mode & 07777);
         EXPECT_EQ(0u, st.st_uid);
         auto other = AsOtherUser({"lock", dir.File(name), "posix"});
-        EXPECT_EQ(1, other->Wait());
+        EXPECT_EQ(1, other->Wait(10000));
         EXPECT_EQ("open: Permission denied\n", other->Out());
+    };
+    for (const std::string& made : both) {
+        SCOPED_TRACE("held as " + made + " is made");
+        for (const std::string& name : both)
+            unlink(dir.File(name).c_str());
+        // A umask that leaves new files readable by others: only the mode the
+        // open itself gives keeps them out.
+        mode_t umaskBefore = umask(022);
+        auto run = StartHeld("gate", "open:" + made + ":1");
+        umask(umaskBefore);
+        pid_t held = HeldAt("gate");
+        ASSERT_GT(held, 0) << run->Err();
+        onlyOurs(made);
+        Release("gate");
+        pid = PidFromFile();
+        ASSERT_EQ(held, pid) << run->Err();
+        EXPECT_TRUE(WaitForStatus(key, 3));
+        for (const std::string& name : both)
+            onlyOurs(name);
+        ASSERT_EQ(0, kill(pid, SIGTERM));
+        EXPECT_EQ(255, WaitForProcess(pid, 10000));
+        pid = -1;
     }
 }
 

@@ -6,9 +6,11 @@
 //       once ("opened") but waits for MARKER to exist before it asks for the
 //       lock ("waiting"), and then waits for the lock. Prints "locked" and
 //       holds it until killed.
-//   other_user fill SIZE
+//   other_user fill SIZE [root]
 //       makes segments of SIZE bytes until the system refuses one; prints
-//       how many it made and leaves them.
+//       how many it made and leaves them. With root, hands each to root as it
+//       is made (IPC_SET of the owner's uid to 0), as any creator may: it
+//       stays this user's creation.
 // Failures print the call and errno's text and end with status 1.
 #include <cerrno>
 #include <cstdio>
@@ -54,10 +56,15 @@ int Lock(const char* path, const std::string& kind, const char* marker) {
         pause();
 }
 
-int Fill(size_t size) {
+int Fill(size_t size, bool toRoot) {
     int made = 0;
-    while (shmget(IPC_PRIVATE, size, IPC_CREAT | 0600) >= 0)
-        ++made;
+    for (int id; (id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600)) >= 0; ++made) {
+        if (!toRoot) continue;
+        struct shmid_ds ds;
+        if (shmctl(id, IPC_STAT, &ds) != 0) return Fail("shmctl IPC_STAT");
+        ds.shm_perm.uid = 0;
+        if (shmctl(id, IPC_SET, &ds) != 0) return Fail("shmctl IPC_SET");
+    }
     int error = errno;
     printf("made %d\n", made);
     errno = error;
@@ -70,7 +77,8 @@ int main(int argc, char** argv) {
     std::string what = argc > 1 ? argv[1] : "";
     if (what == "lock" && (argc == 4 || argc == 5))
         return Lock(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
-    if (what == "fill" && argc == 3) return Fill(strtoul(argv[2], nullptr, 10));
-    fprintf(stderr, "usage: other_user lock PATH posix|ofd [MARKER] | fill SIZE\n");
+    if (what == "fill" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "root")))
+        return Fill(strtoul(argv[2], nullptr, 10), argc == 4);
+    fprintf(stderr, "usage: other_user lock PATH posix|ofd [MARKER] | fill SIZE [root]\n");
     return 2;
 }
