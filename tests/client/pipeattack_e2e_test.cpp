@@ -90,6 +90,24 @@ bool UserOf(const char* name, Who* who) {
     }
 }
 
+// One of users who fill announcement places: until killed, announces the
+// data paths of four pipes of its own that no process reads, every
+// millisecond.
+[[noreturn]] void FillPlaces(const std::string& tmp, uid_t uid) {
+    std::vector<std::string> paths;
+    for (long n = 0; n < 4; ++n) {
+        paths.push_back(tmp + "/d_client." + std::to_string(700000 + uid * 10 + n));
+        ::mkfifo(paths.back().c_str(), 0600);
+    }
+    for (;;) {
+        int data = ::open((tmp + "/pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        for (const std::string& path : paths)
+            (void)!::write(data, path.c_str(), path.size() + 1);
+        if (data >= 0) ::close(data);
+        usleep(1000);
+    }
+}
+
 } // namespace
 
 class PipeAttackE2E : public ::testing::Test {
@@ -118,17 +136,21 @@ protected:
         server_ = std::make_unique<ServerChild>(dir, std::vector<std::string>{"--pipes"}, 0, 0, start);
         ASSERT_TRUE(server_->Ready()) << server_->FirstLine();
         std::string tmp = dir.TmpPath(), counts = dir.File("attack.counts");
-        attacker_ = fork();
-        if (attacker_ == 0) {
-            if (setgroups(0, nullptr) != 0 || setresgid(4242, 4242, 4242) != 0 ||
-                setresuid(4242, 4242, 4242) != 0)
-                _exit(120);
-            if (StrayBytesOnly()) StrayBytes(tmp, counts);
-            Attack(tmp, counts);
+        for (uid_t uid = 4242; uid < 4242 + Attackers(); ++uid) {
+            pid_t attacker = fork();
+            if (attacker == 0) {
+                if (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+                    setresuid(uid, uid, uid) != 0)
+                    _exit(120);
+                if (Attackers() > 1) FillPlaces(tmp, uid);
+                if (StrayBytesOnly()) StrayBytes(tmp, counts);
+                Attack(tmp, counts);
+            }
+            ASSERT_GT(attacker, 0);
+            attackers_.push_back(attacker);
         }
-        ASSERT_GT(attacker_, 0);
         // Its bytes are in the listen pipes before the window announces.
-        if (StrayBytesOnly()) usleep(300000);
+        if (StrayBytesOnly() || Attackers() > 1) usleep(300000);
         // The client runs as its own user; root is kept as the saved uid to
         // end the others afterwards.
         ASSERT_EQ(setgroups(0, nullptr), 0);
@@ -136,12 +158,14 @@ protected:
         ASSERT_EQ(setresuid(client_.uid, client_.uid, 0), 0);
     }
     virtual bool StrayBytesOnly() const { return false; }
+    // More than one: each of them fills announcement places.
+    virtual uid_t Attackers() const { return 1; }
     void TearDown() override {
         (void)!setresuid(0, 0, 0);
         (void)!setresgid(0, 0, 0);
-        if (attacker_ > 0) {
-            kill(attacker_, SIGKILL);
-            waitpid(attacker_, nullptr, 0);
+        for (pid_t attacker : attackers_) {
+            kill(attacker, SIGKILL);
+            waitpid(attacker, nullptr, 0);
         }
         server_.reset();
         delete gProcessManager;
@@ -158,7 +182,7 @@ protected:
 
     TempProductDir dir;
     Who client_;
-    pid_t attacker_ = -1;
+    std::vector<pid_t> attackers_;
     std::unique_ptr<ServerChild> server_;
     std::string oldCwd_;
 };
@@ -212,6 +236,26 @@ TEST_F(StrayByteE2E, TheWindowAttachesThroughAnotherUsersStrayBytesInTheListenPi
         EXPECT_GT(std::atol(counts.c_str()), 0) << counts;
         EXPECT_EQ(server_->LogLines("its pipes belong to uid " + std::to_string(client_.uid)), 1)
             << server_->Log();
+    });
+    Run();
+}
+
+// Four other users keep announcing four pipes each that no process reads,
+// as many as the users who can hold every client slot: the window attaches
+// all the same and shows the UPS's state.
+class FillPlacesE2E : public PipeAttackE2E {
+protected:
+    uid_t Attackers() const override { return 4; }
+};
+
+TEST_F(FillPlacesE2E, TheWindowAttachesWhileFourUsersAnnounceTheirOwnPipes) {
+    kitdrv::AddStep([&] {
+        ASSERT_TRUE(WaitFor(Connected, 20000)) << "not connected\n" << Shown() << server_->Log();
+        ASSERT_TRUE(WaitFor([] { return Shows("230.0") && Shows("On Line"); }, 10000)) << Shown();
+        EXPECT_FALSE(Shows("No Server")) << Shown();
+        EXPECT_EQ(server_->LogLines("its pipes belong to uid " + std::to_string(client_.uid)), 1)
+            << server_->Log();
+        EXPECT_EQ(server_->LogLines("announcement places are taken"), 0) << server_->Log();
     });
     Run();
 }
