@@ -350,9 +350,7 @@ bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert
             announced_.erase(known);
             known = announced_.end();
         } else if ((alert ? a.alert : a.data).fd.IsOpen()) {
-            // The same pipe again (its names are in place): nothing new but
-            // when its client may read its greeting.
-            known->second.lastAt = now;
+            // The same pipe again (its names are in place): nothing new.
             return true;
         }
     }
@@ -381,7 +379,6 @@ bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert
         known->second.order = ++arrivals_;
         known->second.uid = uid;
     }
-    known->second.lastAt = now;
     AnnouncedPipe& pipe = alert ? known->second.alert : known->second.data;
     pipe.path = path;
     pipe.fd = std::move(fd);
@@ -517,9 +514,7 @@ bool PipeRendezvous::Greet(long pid, Announced a) {
     if (pipetext::WriteReply(c.data.Get(), kServerGreeting) != 1 ||
         pipetext::WriteReply(c.alert.Get(), kServerGreeting) != 1)
         return false;
-    // Greeted from the first arrival of its paths, it answers once its own
-    // pause is over: a copy that came first never costs it its handshake.
-    h->deadline = std::max(now, a.lastAt + kClientPauseMs) + kAnswerMs;
+    h->deadline = now + kAnswerMs;
     handshake_ = std::move(h);
     return true;
 }

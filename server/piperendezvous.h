@@ -121,9 +121,6 @@ private:
     struct Announced {
         AnnouncedPipe data, alert;
         long long at = 0;
-        // The last arrival of its paths: a copy someone else wrote may come
-        // before the client's own, whose pause ends a second after it.
-        long long lastAt = 0;
         long long order = 0; // arrival order of the first path
         unsigned uid = 0;    // owner of the first pipe announced
         bool Whole() const { return data.fd.IsOpen() && alert.fd.IsOpen(); }

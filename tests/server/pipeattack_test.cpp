@@ -661,7 +661,9 @@ TEST_P(FillPlacesTest, FourUsersAnnouncingTheirOwnPipesKeepNoOneOut) {
                 std::string number = std::to_string(700000 + uid * 10 + n);
                 for (const char* name : {"/d_client.", "/a_client."}) {
                     std::string path = tmp + name + number;
-                    if (::mkfifo(path.c_str(), 0600) != 0) return 3;
+                    // Open to anyone, the server's user too, as clients of
+                    // old made them.
+                    if (::mkfifo(path.c_str(), 0600) != 0 || ::chmod(path.c_str(), 0666) != 0) return 3;
                     if (c.held && OpenPipe(path, O_RDWR) < 0) return 4;
                     if (c.whole || name[1] == 'd') paths.push_back(path);
                 }

@@ -260,27 +260,6 @@ TEST_F(PipeRendezvousTest, ACopyOfAnAnnouncementGreetsNoPipesButThoseItFound) {
     EXPECT_EQ(one[0]->Replies(), Texts{"re:again"});
 }
 
-// A copy of a client's new paths that comes before the client's own
-// announcement has it greeted early, but its handshake waits for it until
-// its own pause is over and it answers.
-TEST_F(PipeRendezvousTest, ACopyAheadOfTheClientsOwnAnnouncementCostsItNotItsHandshake) {
-    MakeServer();
-    std::vector<std::unique_ptr<HandClient>> one;
-    one.push_back(Client(2703));
-    ASSERT_TRUE(one[0]->Announce()) << "the copy";
-    Turn(1);
-    fake_.clock.AdvanceMs(PipeServer::kAnswerMs + 100);
-    ASSERT_TRUE(one[0]->Announce()) << "its own";
-    long long announced = Now();
-    ASSERT_EQ(NextGreeted(one, PipeServer::kClientPauseMs), 0);
-    fake_.clock.AdvanceMs(announced + PipeServer::kClientPauseMs - Now());
-    Turn(1);
-    ASSERT_TRUE(one[0]->AnswerGreeting());
-    Turn();
-    EXPECT_EQ(server_->ClientCount(), 1u);
-    EXPECT_EQ(LogLines("Unable to verify"), 0);
-}
-
 // Only "d_client.<pid>" and "a_client.<pid>" of the server's directory,
 // the pid digits without a leading zero, at most nine: anything else is no
 // client of this server, though it is a pipe someone holds open.
