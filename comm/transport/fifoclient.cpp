@@ -1,6 +1,7 @@
 #include "comm/transport/fifoclient.h"
 
 #include "comm/transport/fifoacl.h"
+#include "comm/transport/fifoleftovers.h"
 #include "comm/transport/fifolock.h"
 #include "comm/transport/fifonames.h"
 #include "foundation/clock.h"
@@ -121,6 +122,10 @@ int FifoClientAttach(FifoClientChannels* out) {
         LogErrorText("Unable to attach to Server", __FILE__, __LINE__, 0);
         return rc::NoProtocol;
     }
+    // Pipes this user's clients left when they went away in their
+    // handshake would stay for good: swept before ours are made. Nothing
+    // found there can fail this attach.
+    (void)fifoleftovers::RemoveLeftoverClientPipes(dir);
     long pid = static_cast<long>(::getpid());
     out->dataPath = ClientPipePath(dir, kDataClient, pid);
     out->alertPath = ClientPipePath(dir, kAlertClient, pid);

@@ -25,7 +25,8 @@ struct FifoClientChannels {
 // Makes the temporary directory when missing, waits (five one-second waits)
 // while the server holds "./.init_fifo" (only a plain file of this user's:
 // another user's lock file is not waited on, a link is not followed; said
-// in the log), then makes the client's own pipes
+// in the log), removes the pipes this user's clients that are gone left
+// there (fifoleftovers.h), then makes the client's own pipes
 // (mode 0600, exclusively: a name someone else holds is refused and logged
 // with the way out, a private TMPDIR) and opens them, makes the server's
 // pipes when missing (this end only writes them), and fills out

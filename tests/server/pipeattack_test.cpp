@@ -10,6 +10,7 @@
 #include "foundation/errlogger.h"
 #include "server/pipeserver.h"
 #include "tests/server/hostile_peer.h"
+#include "tests/server/pipe_users.h"
 
 #include <algorithm>
 #include <fstream>
@@ -24,110 +25,8 @@
 namespace {
 
 using namespace hostile;
+using namespace pipeusers;
 using fifonames::TextOf;
-
-struct User {
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
-
-bool UserOf(const char* name, User* user) {
-    const struct passwd* entry = getpwnam(name);
-    if (!entry) return false;
-    *user = {entry->pw_uid, entry->pw_gid};
-    return true;
-}
-
-bool Become(const User& who) {
-    return setgroups(0, nullptr) == 0 && setresgid(who.gid, who.gid, who.gid) == 0 &&
-           setresuid(who.uid, who.uid, who.uid) == 0;
-}
-
-// Lines between the test and a child, over one end of a socketpair.
-class Lines {
-public:
-    explicit Lines(int fd = -1) : fd_(fd) {}
-    void Reset(int fd) {
-        Close();
-        fd_ = fd;
-    }
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    ~Lines() { Close(); }
-    Lines(const Lines&) = delete;
-    Lines& operator=(const Lines&) = delete;
-
-    bool Send(const std::string& line) {
-        std::string text = line + "\n";
-        return fd_ >= 0 && ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
-                               static_cast<ssize_t>(text.size());
-    }
-    // The next line within timeoutMs; "" on time-out or end.
-    std::string Read(int timeoutMs) {
-        long long end = NowMs() + timeoutMs;
-        for (;;) {
-            size_t nl = in_.find('\n');
-            if (nl != std::string::npos) {
-                std::string line = in_.substr(0, nl);
-                in_.erase(0, nl + 1);
-                return line;
-            }
-            long left = static_cast<long>(end - NowMs());
-            struct pollfd p {
-                fd_, POLLIN, 0
-            };
-            if (fd_ < 0 || left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return "";
-            char buffer[4096];
-            ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n <= 0) return "";
-            in_.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-    std::string in_;
-};
-
-// A forked child running body as the user, in the working directory; it
-// talks with the test through lines. Killed if the test ends first.
-class UserChild {
-public:
-    UserChild(const std::string& cwd, const User& who, const std::function<int(Lines&)>& body) {
-        int pair[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-        fflush(stdout);
-        fflush(stderr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            ::close(pair[0]);
-            Lines lines(pair[1]);
-            if (chdir(cwd.c_str()) != 0 || !Become(who)) _exit(120);
-            _exit(body(lines));
-        }
-        ::close(pair[1]);
-        lines_.Reset(pair[0]);
-    }
-    ~UserChild() {
-        lines_.Close();
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    UserChild(const UserChild&) = delete;
-    UserChild& operator=(const UserChild&) = delete;
-
-    Lines& Talk() { return lines_; }
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    Lines lines_;
-};
 
 // The request every honest client makes, and what its answer holds.
 constexpr const char* kRequest = "026|1|vantix|0|6|0|0|207~|";
