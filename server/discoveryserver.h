@@ -43,6 +43,10 @@ public:
     std::string BuildAnswer(const Facts& facts);
 
     UdpSocket* GetSocket() const { return socket_.get(); }
+    // When the count of queries held back is due (clock ms, -1 none), and
+    // telling it: the server's loop wakes for it.
+    long long LogDueAt() const { return log_.DueAt(); }
+    void TellDue() { log_.TellDue(); }
 
 private:
     // The answer to one received datagram from the sender's address; empty

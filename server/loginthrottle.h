@@ -4,8 +4,9 @@
 // so guessing passwords costs time while other hosts are served as usual.
 // Each failure is logged with the host (the log line carries the time)
 // until a few failures have been told in a period; past them, failures are
-// counted and told in one line with how many hosts they came from. The proof itself is never logged. Times come
-// from the clock seam.
+// counted and told in one line with how many hosts they came from when the
+// period ends. The proof itself is never logged. Times come from the clock
+// seam.
 #pragma once
 
 #include "foundation/ratedlog.h"
@@ -27,6 +28,11 @@ public:
     // again, or -1 when no host waits.
     long long NextRelease() const;
     int FailuresOf(const std::string& host) const;
+    // When the count of failures held back is due (clock ms, -1 none), and
+    // telling it: the owner's loop wakes for it, so it never waits for the
+    // next failure.
+    long long LogDueAt() const { return log_.DueAt(); }
+    void TellDue() { log_.TellDue(); }
     size_t HostCount() const { return hosts_.size(); }
 
     // Hosts remembered at most; a host is forgotten this long after its

@@ -239,10 +239,19 @@ void MonitorServer::ServeOnce(long timeoutMs, int controlFd) {
         long due = end->MsUntilDue();
         if (due >= 0 && (wait < 0 || due < wait)) wait = due;
     }
+    // The logs' counts are told when due, not with the next line a peer
+    // causes, which may never come.
+    long long now = ClockNowMs();
+    for (long long at : {core_.LogDueAt(), discovery_ ? discovery_->LogDueAt() : -1LL}) {
+        long due = at < 0 ? -1 : at <= now ? 0 : static_cast<long>(at - now);
+        if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+    }
     int n = ClockPoll(fds.data(), fds.size(), wait);
     bool ready = n > 0;
     for (size_t i = 0; i < ends.size(); ++i) ends[i]->Serve(ready ? fds.data() + firstEntry[i] : nullptr);
     if (ready && discoveryFd >= 0 && fds[1].revents) discovery_->ServeReady();
+    core_.TellDue();
+    if (discovery_) discovery_->TellDue();
     // What the requests logged, and what the UPS logged by itself (a test
     // that ended), goes out after the replies.
     PushEventsIfChanged();

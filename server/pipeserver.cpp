@@ -25,13 +25,14 @@ void PipeServer::Serve(const struct pollfd* entries) {
     if (rendezvous_.TakeAttached(&attached)) clients_.Attach(std::move(attached));
     // After the hand-over, so the next greeting counts the client attached.
     rendezvous_.Advance();
+    log_.TellDue();
 }
 
 long PipeServer::MsUntilDue() const {
     long long now = ClockNowMs();
     long long due = rendezvous_.DueAt();
-    long long served = clients_.DueAt();
-    if (served >= 0 && (due < 0 || served < due)) due = served;
+    for (long long at : {clients_.DueAt(), log_.DueAt()})
+        if (at >= 0 && (due < 0 || at < due)) due = at;
     if (due < 0) return -1;
     return due <= now ? 0 : static_cast<long>(due - now);
 }

@@ -39,9 +39,10 @@ public:
     const std::string& Failure() const override { return rendezvous_.Failure(); }
     void AddPollFds(std::vector<struct pollfd>* fds) override;
     // Serves what poll() reported for the entries AddPollFds added, then
-    // drops a handshake that is overdue.
+    // drops a handshake that is overdue and tells the log's counts when due.
     void Serve(const struct pollfd* entries) override;
-    // Milliseconds until a handshake or an announcement runs out; -1 none.
+    // Milliseconds until a handshake or an announcement runs out or a count
+    // of the log is due; -1 none.
     long MsUntilDue() const override;
     // Waits up to timeoutMs for anything to do and does it: 0 when
     // something was served, 62 when nothing came.

@@ -29,6 +29,11 @@ public:
     // and status set); the caller encodes it.
     void Answer(TransactionGroup* group);
 
+    // When the count of undecodable requests held back is due (clock ms, -1
+    // none), and telling it: the server's loop wakes for it.
+    long long LogDueAt() const { return log_.DueAt(); }
+    void TellDue() { log_.TellDue(); }
+
     UpsModel& Model() { return model_; }
     GcipProtocol& Protocol() { return protocol_; }
 

@@ -342,6 +342,7 @@ void TcpServer::Serve(const struct pollfd* entries) {
     }
     polled_.clear();
     Sweep();
+    throttle_.TellDue();
 }
 
 std::set<std::string> TcpServer::LoggedInHosts() const {
@@ -372,6 +373,7 @@ long TcpServer::MsUntilDue() const {
     auto consider = [&](long long at) {
         if (due < 0 || at < due) due = at;
     };
+    if (throttle_.LogDueAt() >= 0) consider(throttle_.LogDueAt());
     for (const auto& c : connections_) {
         // Frames left for the next turn are due at once.
         if (CanAnswer(*c)) consider(now);

@@ -63,10 +63,11 @@ public:
     // (the caller may append others after them).
     void AddPollFds(std::vector<struct pollfd>* fds) override;
     // Serves what poll() reported for the entries AddPollFds added (entries
-    // points at the first of them), then closes what is overdue.
+    // points at the first of them), then closes what is overdue and tells
+    // the failed logins' count when due.
     void Serve(const struct pollfd* entries) override;
-    // Milliseconds until timed work is due (a login deadline); -1 when
-    // none.
+    // Milliseconds until timed work is due (a login deadline, the failed
+    // logins' count); -1 when none.
     long MsUntilDue() const override;
     // Writes one message on every alert connection of a host that has a
     // logged-in data connection; answers how many took it.

@@ -35,6 +35,9 @@ void AlertLoop::LinkLost() {
 }
 
 int AlertLoop::Run() {
+    // A count of dropped alerts whose period is over is told on this pass,
+    // not with the next drop.
+    dropped_.TellDue();
     if (!channel_ || !device_) return 0;
     char chunk[kReadRoom];
     // Everything that is there now, so a burst is taken in one pass; the

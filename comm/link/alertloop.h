@@ -28,7 +28,8 @@ public:
     // incomplete waits in the channel's own buffer for the next pass,
     // without being waited for. A channel whose peer has gone, that fails,
     // or that delivers bytes out of step is a lost link: it leaves the
-    // scheduler and the device reports the server lost.
+    // scheduler and the device reports the server lost. Tells the count of
+    // dropped alerts first when it is due.
     int Run() override;
     // Adds length bytes of text to the channel's buffer and dispatches
     // every whole message in it, oldest first; a frame in step that does

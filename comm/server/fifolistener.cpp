@@ -55,6 +55,9 @@ std::string FifoListener::ReadAnnounced(Fifo* listen) {
 }
 
 List* FifoListener::Accept() {
+    // Each turn of the owner's loop comes through here: counts whose period
+    // is over are told now, not with the next refusal.
+    log_.TellDue();
     std::string dataClient = ReadAnnounced(dataListen_.get());
     if (dataClient.empty()) return nullptr;
     std::string alertClient = ReadAnnounced(alertListen_.get());

@@ -26,7 +26,7 @@ public:
     // client pipes of this server's temporary directory for one process id,
     // builds, opens and verifies the data and alert channels to them: a new
     // List holding the data pair and then the alert pair (the caller owns
-    // both), or null.
+    // both), or null. Tells the log's counts that are due first.
     List* Accept() override;
     int GetHostName(char* buffer, size_t size) override;
     int GetFd() override;

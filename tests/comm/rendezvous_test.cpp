@@ -2,6 +2,7 @@
 // the library's FifoListener, or against a hand-made server end.
 #include "comm/transport/fifo.h"
 #include "comm/transport/fifoclient.h"
+#include "comm/transport/fifoleftovers.h"
 #include "comm/transport/fifolock.h"
 #include "comm/server/fifolistener.h"
 #include "comm/transport/fifonames.h"
@@ -15,7 +16,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -518,9 +522,9 @@ TEST_F(AnnounceTest, TheServerAcceptsOnlyClientPipePathsOfItsOwnDirectory) {
         EXPECT_EQ(listener.ClientPid(t + "/d_client.4242", "a_client"), -1);
         EXPECT_EQ(listener.ClientPid(t + "/d_client.1234567890", "d_client"), -1);
     }
-    // Every refusal is in the count told as the listener goes (the line
-    // itself and 9 more after the first).
-    EXPECT_EQ(LogLines("Server: refused client pipe paths (9 more like it since the last)"), 1);
+    // Every refusal is in the count told as the listener goes (the first
+    // on its own line, the other 10 in the count).
+    EXPECT_EQ(LogLines(": 10 lines from 1 sender; the last of them: Server: refused client pipe paths"), 1);
 }
 
 // Descriptors this process holds open.
@@ -572,6 +576,201 @@ TEST_F(AnnounceTest, AClientThatNeverAnswersTheGreetingIsNotAccepted) {
     EXPECT_EQ(LogLines("Server: unable to verify alertConnection"), 1);
     EXPECT_EQ(LogLines("Server: Unable to verify dataConnection"), 0);
     EXPECT_TRUE(Exists(Pipe("d_client.77"))) << "a failed handshake leaves the client's pipes";
+}
+
+// Pipes left in the pipe directory by clients that went away in their
+// handshake, and what a client of the same user sweeps of them.
+class LeftoverTest : public RendezvousTest {
+protected:
+    // A pid that named a process a moment ago and names none now.
+    static long GonePid() {
+        pid_t pid = fork();
+        if (pid == 0) _exit(0);
+        waitpid(pid, nullptr, 0);
+        return pid;
+    }
+    // Dated back past the age a pipe must reach before it is judged.
+    static bool DateBack(const std::string& path) {
+        struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) - 3600, 0}};
+        return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    bool MakePipe(const std::string& path, bool old) {
+        return mkfifo(path.c_str(), 0600) == 0 && (!old || DateBack(path));
+    }
+};
+
+enum class Made { Pipe, Link, File, Directory, Socket };
+enum class PidIs { Gone, Alive, Written }; // Written: the name holds its digits itself
+
+struct LeftoverCase {
+    const char* what;
+    const char* before; // the name up to its pid
+    PidIs pid;
+    const char* after; // the name after it
+    Made made;
+    bool otherUser; // owned by another uid
+    bool read;      // a live process holds it open as a client does
+    bool fresh;     // just made, not dated back
+    bool removed;
+};
+
+const LeftoverCase kLeftoverCases[] = {
+    {"data pipe of a gone client", "d_client.", PidIs::Gone, "", Made::Pipe, false, false, false,
+     true},
+    {"alert pipe of a gone client", "a_client.", PidIs::Gone, "", Made::Pipe, false, false, false,
+     true},
+    {"read by a live client whose pid is not seen here (a pid namespace of its own)", "d_client.",
+     PidIs::Gone, "", Made::Pipe, false, true, false, false},
+    {"unread, of a live pid (a client between its mkfifo and its open)", "a_client.", PidIs::Alive,
+     "", Made::Pipe, false, false, false, false},
+    {"unread, fresh, pid not seen here (a client of its own pid namespace between mkfifo and open)",
+     "d_client.", PidIs::Gone, "", Made::Pipe, false, false, true, false},
+    {"another user's leftover", "d_client.", PidIs::Gone, "", Made::Pipe, true, false, false,
+     false},
+    {"a link to an unread pipe of this user", "d_client.", PidIs::Gone, "", Made::Link, false,
+     false, false, false},
+    {"a plain file", "a_client.", PidIs::Gone, "", Made::File, false, false, false, false},
+    {"a directory", "d_client.", PidIs::Gone, "", Made::Directory, false, false, false, false},
+    {"a socket (whose open fails as an unread pipe's does)", "a_client.", PidIs::Gone, "",
+     Made::Socket, false, false, false, false},
+    {"a leading zero", "d_client.0", PidIs::Gone, "", Made::Pipe, false, false, false, false},
+    {"a letter after the digits", "d_client.", PidIs::Gone, "x", Made::Pipe, false, false, false,
+     false},
+    {"a suffix after the digits", "a_client.", PidIs::Gone, ".old", Made::Pipe, false, false, false,
+     false},
+    {"a sign before the digits", "d_client.-", PidIs::Gone, "", Made::Pipe, false, false, false,
+     false},
+    {"more digits than a client writes", "d_client.1000000007", PidIs::Written, "", Made::Pipe,
+     false, false, false, false},
+    {"no digits", "a_client.", PidIs::Written, "", Made::Pipe, false, false, false, false},
+    {"another prefix", "x_client.", PidIs::Gone, "", Made::Pipe, false, false, false, false},
+    {"the server's request pipe", "d_fifo", PidIs::Written, "", Made::Pipe, false, false, false,
+     false},
+};
+
+TEST_F(LeftoverTest, OnlyUnreadOldPipesOfThisUserWhosePidIsGoneAreRemoved) {
+    bool root = geteuid() == 0;
+    bool ci = getenv("CI") && std::string(getenv("CI")) == "true";
+    Gate never;
+    Child alive([&] {
+        never.WaitOpen(60);
+        return 0;
+    });
+    ASSERT_TRUE(MakePipe(Pipe("target"), true));
+    struct Entry {
+        const LeftoverCase* c;
+        std::string path;
+        int reader = -1;
+    };
+    std::vector<Entry> entries;
+    int expectRemoved = 0;
+    for (const LeftoverCase& c : kLeftoverCases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherUser && !root) {
+            if (ci) ADD_FAILURE() << "needs root to give a pipe to another uid";
+            std::printf("[ note     ] not root: \"%s\" not tried\n", c.what);
+            continue;
+        }
+        std::string name = c.before;
+        if (c.pid == PidIs::Gone) name += std::to_string(GonePid());
+        if (c.pid == PidIs::Alive) name += std::to_string(alive.Pid());
+        name += c.after;
+        std::string path = Pipe(name);
+        switch (c.made) {
+        case Made::Pipe:
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Made::Link:
+            ASSERT_EQ(symlink(Pipe("target").c_str(), path.c_str()), 0);
+            break;
+        case Made::File: {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(fd, 0);
+            close(fd);
+            break;
+        }
+        case Made::Directory:
+            ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+            break;
+        case Made::Socket: {
+            struct sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(path.size(), sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address), 0);
+            close(fd);
+            break;
+        }
+        }
+        if (c.otherUser) {
+            ASSERT_EQ(lchown(path.c_str(), 65534, 65534), 0);
+        }
+        Entry m{&c, path};
+        // As a client holds its own pipe: for reading and writing.
+        if (c.read) {
+            ASSERT_GE(m.reader = open(path.c_str(), O_RDWR | O_NONBLOCK), 0);
+        }
+        if (!c.fresh) {
+            ASSERT_TRUE(DateBack(path));
+        }
+        if (c.removed) ++expectRemoved;
+        entries.push_back(m);
+    }
+
+    fifoleftovers::Sweep sweep;
+    EXPECT_EQ(fifoleftovers::RemoveLeftoverClientPipes(dir.TmpPath(), &sweep), 0);
+    EXPECT_EQ(sweep.removed, expectRemoved);
+    for (const Entry& m : entries) {
+        SCOPED_TRACE(m.c->what);
+        EXPECT_EQ(Exists(m.path), !m.c->removed) << m.path;
+        if (m.reader < 0) continue;
+        // The look at who reads it cost the reader nothing: no hang-up, no
+        // end of file.
+        struct pollfd p = {m.reader, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << "revents " << p.revents;
+        char byte;
+        EXPECT_EQ(read(m.reader, &byte, 1), -1);
+        EXPECT_EQ(errno, EAGAIN);
+        close(m.reader);
+    }
+    EXPECT_TRUE(Exists(Pipe("target"))) << "a link is not followed";
+    never.Open();
+    EXPECT_EQ(alive.Wait(), 0);
+}
+
+TEST_F(LeftoverTest, AnAttachSweepsLeftoversOfGoneClientsBeforeMakingItsOwnPipes) {
+    long gone = GonePid(), young = GonePid();
+    for (const char* name : {"d_client.", "a_client."}) {
+        ASSERT_TRUE(MakePipe(Pipe(name + std::to_string(gone)), true));
+        ASSERT_TRUE(MakePipe(Pipe(name + std::to_string(young)), false));
+    }
+    FifoClientChannels ch;
+    ASSERT_EQ(FifoClientAttach(&ch), 0);
+    for (const char* name : {"d_client.", "a_client."}) {
+        EXPECT_FALSE(Exists(Pipe(name + std::to_string(gone)))) << name;
+        EXPECT_TRUE(Exists(Pipe(name + std::to_string(young)))) << name << " too young to judge";
+    }
+    EXPECT_TRUE(Exists(ch.dataPath));
+    EXPECT_TRUE(Exists(ch.alertPath));
+}
+
+TEST_F(LeftoverTest, ASweepLooksAtABoundedNumberOfEntriesAndAMissingDirectoryFailsNothing) {
+    for (int i = 0; i < 3 * fifoleftovers::kMaxEntries; ++i) {
+        int fd = open(Pipe("n." + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    fifoleftovers::Sweep sweep;
+    EXPECT_EQ(fifoleftovers::RemoveLeftoverClientPipes(dir.TmpPath(), &sweep), 0);
+    EXPECT_EQ(sweep.examined, fifoleftovers::kMaxEntries);
+    EXPECT_EQ(fifoleftovers::RemoveLeftoverClientPipes(dir.TmpPath(), &sweep, 10), 0);
+    EXPECT_EQ(sweep.examined, 10);
+
+    EXPECT_EQ(fifoleftovers::RemoveLeftoverClientPipes(Pipe("missing"), &sweep), rc::OpenFailed);
+    EXPECT_EQ(sweep.examined, 0);
+    EXPECT_EQ(sweep.removed, 0);
 }
 
 } // namespace

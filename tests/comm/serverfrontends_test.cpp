@@ -254,7 +254,7 @@ TEST_F(PipeClientsServerTest, GoneFullExcessAndUnreadClientsAreDroppedOrRefused)
         ::close(a);
     }
     Pause();
-    EXPECT_EQ(LogLines("unable to open client pipe " + unread), 1);
+    EXPECT_EQ(LogLines("refused client pipe " + unread + ": no process reads it"), 1);
     HandClient next(dir.TmpPath(), 905);
     ASSERT_TRUE(Attach(next));
 }
@@ -359,7 +359,7 @@ TEST_F(PipeClientsServerTest, AFullAlertQueueGivesUpOldAlertsNeverTheNewestState
 }
 
 // Lines anyone may cause at will: the first of a kind is written, the rest
-// counted until the period has passed, then written with their count.
+// counted until the period has passed, then told in one count.
 TEST_F(PipeDirTest, ARatedLogWritesTheFirstOfAKindAndThenCountsUntilItsPeriodIsOver) {
     ScopedFakeClock fake;
     RatedLog log;
@@ -374,11 +374,14 @@ TEST_F(PipeDirTest, ARatedLogWritesTheFirstOfAKindAndThenCountsUntilItsPeriodIsO
     EXPECT_EQ(LogLines("junk line"), 1);
     fake.clock.AdvanceMs(1);
     log.Note("junk", "junk line");
-    EXPECT_EQ(LogLines("junk line (1500 more like it since the last)"), 1);
+    EXPECT_EQ(LogLines(": 1500 lines from 1 sender; the last of them: junk line"), 1);
     fake.clock.AdvanceMs(RatedLog::kPeriodMs);
     log.Note("junk", "junk line");
     EXPECT_EQ(LogLines("junk line"), 3);
-    EXPECT_EQ(LogLines("more like it"), 1);
+    // The count was its line of that period: the one after it is counted
+    // in turn.
+    EXPECT_EQ(LogLines(": 1 line from 1 sender; the last of them: junk line"), 1);
+    EXPECT_EQ(LogLines("held back since"), 2);
 }
 
 class DiscoveryServerTest : public PipeDirTest {

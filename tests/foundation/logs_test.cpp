@@ -122,7 +122,7 @@ TEST_F(LogsTest, TheErrorLogRollsUnderItsHeader) {
 }
 
 // Something a peer can cause at will: its first time is logged at once, a
-// flood after it only as one line with its count per period.
+// flood after it only as one count per period, told as the period ends.
 TEST_F(LogsTest, ARatedLineIsWrittenOnceThenWithItsCountPerPeriod) {
     Config("[ErrorLogging]\n");
     ScopedFakeClock clock(1234567890);
@@ -137,8 +137,9 @@ TEST_F(LogsTest, ARatedLineIsWrittenOnceThenWithItsCountPerPeriod) {
     log.Note("drop", "dropped");
     std::string first = stampOf(1234567890),
                 later = stampOf(1234567890 + RatedLog::kPeriodMs / 1000);
-    EXPECT_EQ(dir.Read("pelorin.err"), std::string(kErrHeader) + "\n" + first + " dropped\n" +
-                                           later + " dropped (1000 more like it since the last)\n");
+    EXPECT_EQ(dir.Read("pelorin.err"),
+              std::string(kErrHeader) + "\n" + first + " dropped\n" + later + " held back since " +
+                  first.substr(first.find(' ') + 1) + ": 1000 lines from 1 sender; the last of them: dropped\n");
 }
 
 // Keyed by sender too: an attacker's flood of a kind never hides the same
@@ -162,12 +163,16 @@ TEST_F(LogsTest, ARatedLineIsKeyedBySenderAndTheSendersAreBounded) {
     size_t lines = 0;
     for (char c : text) lines += c == '\n';
     EXPECT_LE(lines, RatedLog::kMaxKeys + 8);  // the header, the two strays, one shared line
-    // Once the period is over the quiet senders are let go and what they
-    // held is still written.
+    // Once the period is over what was held is told, and the next line is
+    // written.
     clock.clock.AdvanceMs(RatedLog::kPeriodMs);
     log.Note("junk", "10.0.1.1", "junk again");
     text = dir.Read("pelorin.err");
-    EXPECT_NE(text.find("more like it since the last)"), std::string::npos);
+    EXPECT_NE(text.find(": 99 lines from 1 sender; the last of them: stray from 1001\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find(": 4992 lines from at least 1024 senders; the last of them: junk from 4999\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("junk again\n"), std::string::npos);
 }
 

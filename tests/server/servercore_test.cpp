@@ -178,16 +178,20 @@ TEST_F(ServerCoreTest, UndecodableRequestsAreLoggedAtABoundedRateForEachSender) 
     EXPECT_EQ(lines("Bad GCIP Version"), 1);
     for (const char* sender : {"from 127.0.0.2 ", "from uid 1001 ", "from 127.0.0.3 ", "from uid 1000 "})
         EXPECT_EQ(lines(sender), 1) << sender << "\n" << dir.Read("pelorin.err");
-    // A period on, the flood's count is told with its next line.
+    // A period on, each flood's count is told as the period ends, on a line
+    // of its own.
     clock.clock.AdvanceMs(RatedLog::kPeriodMs);
     core.Handle("010garbage", reply, "127.0.0.2");
     EXPECT_EQ(lines("from 127.0.0.2 "), 2);
-    EXPECT_EQ(lines("1999 more like it"), 1) << dir.Read("pelorin.err");
+    EXPECT_EQ(lines(": 1999 lines from 1 sender; the last of them: Server: request from 127.0.0.2 not decoded"), 1)
+        << dir.Read("pelorin.err");
+    EXPECT_EQ(lines(": 1999 lines from 1 sender; the last of them: Server: request from uid 1001 not decoded"), 1)
+        << dir.Read("pelorin.err");
     // What the server logs is its own line: the codec of a client (the same
     // class) still logs each malformed text it is given.
     GcipProtocol clientCodec;
     for (int i = 0; i < 3; ++i) delete clientCodec.DecodeGroup("garbage");
-    EXPECT_EQ(lines("Bad Transaction Group"), 3 + 1 + 3);
+    EXPECT_EQ(lines("Bad Transaction Group"), 3 + 1 + 3) << dir.Read("pelorin.err");
 }
 
 TEST_F(ServerCoreTest, EveryVectorIsAnsweredOrDroppedAsItDecodes) {

@@ -1,21 +1,30 @@
 #include "tests/support/held_back.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 long HeldBackCount(const std::string& line) {
-    size_t at = line.rfind(" more like it since the last)");
-    if (at == std::string::npos)
-        return 0;
-    size_t start = line.find_last_not_of("0123456789", at - 1) + 1;
-    return std::atol(line.substr(start, at - start).c_str());
+    static const char kMark[] = "held back since ";
+    size_t at = line.find(kMark);
+    if (at == std::string::npos) return 0;
+    // The time of day, then ": " and the number of lines.
+    size_t colon = line.find(": ", at + std::strlen(kMark));
+    if (colon == std::string::npos) return 0;
+    const char* digits = line.c_str() + colon + 2;
+    char* end = nullptr;
+    long n = std::strtol(digits, &end, 10);
+    if (end == digits || std::strncmp(end, " line", 5) != 0) return 0;
+    return n;
 }
 
 long LinesAccountedFor(const std::string& log, const std::string& text) {
     long total = 0;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos)
-            total += 1 + HeldBackCount(line);
+        if (line.find(text) != std::string::npos) {
+            long held = HeldBackCount(line);
+            total += held > 0 ? held : 1;
+        }
     return total;
 }
