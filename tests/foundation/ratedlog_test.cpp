@@ -19,17 +19,6 @@ namespace {
 
 std::string S(int n) { return "10.0." + std::to_string(n / 250) + "." + std::to_string(n % 250); }
 
-// "held back since" and the local time of day of the clock ms, as a count
-// says when its first line was held.
-std::string Since(long long ms) {
-    time_t t = static_cast<time_t>(ms / 1000);
-    struct tm local;
-    char text[16] = "";
-    localtime_r(&t, &local);
-    strftime(text, sizeof text, "%H:%M:%S", &local);
-    return std::string("held back since ") + text + ": ";
-}
-
 class RatedLogTest : public ::testing::Test {
 protected:
     RatedLogTest() {
@@ -110,7 +99,7 @@ TEST_F(RatedLogTest, ManySendersOfAKindWriteAFewLinesAndOneCountAPeriod) {
             std::vector<std::string> told = Lines("held back");
             ASSERT_EQ(told.size(), c.told.size()) << dir.Read("pelorin.err");
             for (size_t i = 0; i < told.size(); ++i)
-                EXPECT_NE(told[i].find(Since(start) + c.told[i]), std::string::npos) << told[i];
+                EXPECT_NE(told[i].find(HeldBackSince(start) + c.told[i]), std::string::npos) << told[i];
             EXPECT_EQ(log.DueAt(), -1);
             log.Note("junk", "later", "junk late");
             EXPECT_EQ(Lines("junk late").size(), c.lateWritten ? 1u : 0u);
@@ -141,13 +130,13 @@ TEST_F(RatedLogTest, SendersKeepTheirOwnCountsAndKindsTheirOwnBound) {
     // Both kinds' counts, then the sender's own, all told as the period ends.
     std::vector<std::string> told = Lines("held back");
     ASSERT_EQ(told.size(), 3u) << dir.Read("pelorin.err");
-    EXPECT_NE(told[0].find(Since(start) + "92 lines from 92 senders; the last of them: junk from 10.0.0.99"),
+    EXPECT_NE(told[0].find(HeldBackSince(start) + "92 lines from 92 senders; the last of them: junk from 10.0.0.99"),
               std::string::npos)
         << told[0];
-    EXPECT_NE(told[1].find(Since(start) + "1 line from 1 sender; the last of them: stray from 10.0.0.8"),
+    EXPECT_NE(told[1].find(HeldBackSince(start) + "1 line from 1 sender; the last of them: stray from 10.0.0.8"),
               std::string::npos)
         << told[1];
-    EXPECT_NE(told[2].find(Since(start) + "599 lines from 1 sender; the last of them: junk from 10.0.0.0"),
+    EXPECT_NE(told[2].find(HeldBackSince(start) + "599 lines from 1 sender; the last of them: junk from 10.0.0.0"),
               std::string::npos)
         << told[2];
     EXPECT_EQ(Accounted("junk"), 500 + 7 + 92 + 100);
@@ -179,7 +168,7 @@ TEST_F(RatedLogTest, SendersKeepTheirOwnCountsAndKindsTheirOwnBound) {
     EXPECT_EQ(log.DueAt(), probe + RatedLog::kPeriodMs + 1000 + RatedLog::kPeriodMs);
     fake.clock.AdvanceMs(log.DueAt() - Now());
     log.TellDue();
-    EXPECT_EQ(Lines(Since(own) + "10 lines from 1 sender; the last of them: probe from 10.0.1.50").size(), 1u)
+    EXPECT_EQ(Lines(HeldBackSince(own) + "10 lines from 1 sender; the last of them: probe from 10.0.1.50").size(), 1u)
         << dir.Read("pelorin.err");
     EXPECT_EQ(Accounted("probe"), 7 + 11 + 8);
 }
@@ -302,7 +291,7 @@ TEST_F(RatedLogTest, WhatIsHeldIsToldWhenItsPeriodEndsWithoutAnotherLine) {
         EXPECT_TRUE(Lines("held back").empty()) << dir.Read("pelorin.err");
         fake.clock.AdvanceMs(1);
         log.TellDue();
-        EXPECT_EQ(Lines(Since(first) + c.told).size(), 1u) << dir.Read("pelorin.err");
+        EXPECT_EQ(Lines(HeldBackSince(first) + c.told).size(), 1u) << dir.Read("pelorin.err");
         EXPECT_EQ(Lines("held back").size(), 1u);
         EXPECT_EQ(log.DueAt(), -1);
         EXPECT_EQ(Accounted("failed login"), c.senders * c.lines);
@@ -322,7 +311,7 @@ TEST_F(RatedLogTest, ACountIsNeverCutOffALongLine) {
     // The first ones, then the kind's count: the senders' own counts find
     // the kind full as the log goes, so they are in it.
     ASSERT_EQ(lines.size(), 8u + 1);
-    EXPECT_NE(lines.back().find(Since(start) + "22 lines from 10 senders; the last of them: junk xxx"),
+    EXPECT_NE(lines.back().find(HeldBackSince(start) + "22 lines from 10 senders; the last of them: junk xxx"),
               std::string::npos)
         << lines.back();
     EXPECT_EQ(Accounted("junk "), 30) << dir.Read("pelorin.err");

@@ -39,17 +39,6 @@ std::string Address(int n) {
     return "127.9." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 2);
 }
 
-// How a count begins: "held back since" the local time of day of the clock
-// ms when its first line was held.
-std::string Since(long long ms) {
-    time_t t = static_cast<time_t>(ms / 1000);
-    struct tm local;
-    char text[16] = "";
-    localtime_r(&t, &local);
-    strftime(text, sizeof text, "%H:%M:%S", &local);
-    return std::string("held back since ") + text + ": ";
-}
-
 // Failed logins are rated by the throttle for each host, and by the log for
 // the many hosts one peer may speak from.
 TEST(FailedLoginLogTest, EachHostsFailuresAreToldAndManyHostsOnlyAFewAndACount) {
@@ -91,7 +80,7 @@ TEST(FailedLoginLogTest, EachHostsFailuresAreToldAndManyHostsOnlyAFewAndACount) 
                 EXPECT_TRUE(told.empty()) << told.front();
             } else {
                 ASSERT_EQ(told.size(), 1u) << dir.Read("pelorin.err");
-                EXPECT_NE(told[0].find(Since(start) + c.told), std::string::npos) << told[0];
+                EXPECT_NE(told[0].find(HeldBackSince(start) + c.told), std::string::npos) << told[0];
             }
         }
         EXPECT_EQ(LoggedCount(dir.Read("pelorin.err"), "failed login from"), c.hosts * c.failures + 1);
@@ -334,13 +323,13 @@ TEST(FloodLogTest, TheServersLoopWakesWhenACountIsDueAndTellsIt) {
         long long due;
         long long toldAt;
     } dues[] = {
-        {Since(logins) + std::to_string(kHeld) + " lines from " + std::to_string(kHeld) +
+        {HeldBackSince(logins) + std::to_string(kHeld) + " lines from " + std::to_string(kHeld) +
              " senders; the last of them: Server: failed login from " + Address(kHosts - 1),
          logins + RatedLog::kPeriodMs, -1},
-        {Since(queries) + std::to_string(kHeld) + " lines from " + std::to_string(kHeld) +
+        {HeldBackSince(queries) + std::to_string(kHeld) + " lines from " + std::to_string(kHeld) +
              " senders; the last of them: Server: discovery query from " + Address(kHosts - 1) + " not decoded",
          queries + RatedLog::kPeriodMs, -1},
-        {Since(requests) + "2 lines from 1 sender; the last of them: Server: request from 127.0.0.5 not decoded",
+        {HeldBackSince(requests) + "2 lines from 1 sender; the last of them: Server: request from 127.0.0.5 not decoded",
          requests + RatedLog::kPeriodMs, -1},
     };
     for (int turn = 0; turn < 50; ++turn) {
@@ -375,7 +364,7 @@ TEST_F(PipeLogDueTest, ThePipeServersLoopWakesWhenACountIsDueAndTellsIt) {
     for (int turn = 0; turn < 50 && LogLines("held back since") == 0; ++turn)
         server_->Poll(10 * RatedLog::kPeriodMs);
     EXPECT_EQ(fake_.clock.NowMs(), start + RatedLog::kPeriodMs) << "the loop woke when the count was due";
-    EXPECT_EQ(LogLines(Since(start) + "1 line from 1 sender; the last of them: Server: refused client pipe paths"), 1);
+    EXPECT_EQ(LogLines(HeldBackSince(start) + "1 line from 1 sender; the last of them: Server: refused client pipe paths"), 1);
 }
 
 // The library's pipe listener: each Accept is a turn of its owner's loop,
@@ -395,7 +384,7 @@ TEST_F(PipeLogDueTest, TheListenersTurnTellsACountThatIsDue) {
     EXPECT_EQ(LogLines("refused client pipe paths"), 1);
     fake_.clock.AdvanceMs(start + RatedLog::kPeriodMs - fake_.clock.NowMs());
     EXPECT_EQ(listener.Accept(), nullptr);
-    EXPECT_EQ(LogLines(Since(start) + "2 lines from 1 sender; the last of them: Server: refused client pipe paths"), 1);
+    EXPECT_EQ(LogLines(HeldBackSince(start) + "2 lines from 1 sender; the last of them: Server: refused client pipe paths"), 1);
 }
 
 // A client's alert loop: each pass tells a count of dropped alerts that is
@@ -415,7 +404,7 @@ TEST(AlertLoopLogTest, APassOfTheAlertLoopTellsACountThatIsDue) {
     clock.clock.AdvanceMs(RatedLog::kPeriodMs);
     loop.Run();
     EXPECT_EQ(LinesWith(dir.Read("pelorin.err"),
-                        Since(start) + "2 lines from 1 sender; the last of them: Alert dropped: not a GCIP message")
+                        HeldBackSince(start) + "2 lines from 1 sender; the last of them: Alert dropped: not a GCIP message")
                   .size(),
               1u)
         << dir.Read("pelorin.err");

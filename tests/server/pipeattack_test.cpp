@@ -207,6 +207,22 @@ protected:
         if (line.rfind("attached ", 0) != 0) return -1;
         return std::atol(line.c_str() + 9);
     }
+    // Fresh honest clients attach one after another, each getting its own
+    // answer: how many failed to attach; the slowest attach's ms to *slowest.
+    int AttachSeveral(int times, long* slowest) {
+        int failed = 0;
+        for (int i = 0; i < times; ++i) {
+            auto honest = Honest();
+            long ms = Attach(*honest);
+            if (ms < 0) {
+                ++failed;
+                continue;
+            }
+            *slowest = std::max(*slowest, ms);
+            ExpectOwnAnswer(*honest);
+        }
+        return failed;
+    }
     // Its request gets its one answer.
     void ExpectOwnAnswer(UserChild& honest) {
         honest.Talk().Send("ask");
@@ -576,18 +592,8 @@ TEST_P(FillPlacesTest, FourUsersAnnouncingTheirOwnPipesKeepNoOneOut) {
     for (auto& f : fillers)
         ASSERT_EQ(f->Talk().Read(5000), "announcing");
     usleep(300000);
-    int failed = 0;
     long slowest = 0;
-    for (int i = 0; i < 3; ++i) {
-        auto honest = Honest();
-        long ms = Attach(*honest);
-        if (ms < 0) {
-            ++failed;
-            continue;
-        }
-        slowest = std::max(slowest, ms);
-        ExpectOwnAnswer(*honest);
-    }
+    int failed = AttachSeveral(3, &slowest);
     std::printf("[ figures  ] %u users announcing %s: %d of 3 honest attaches failed, slowest %ld ms\n",
                 users, c.name, failed, slowest);
     EXPECT_EQ(failed, 0) << server_->Log();
@@ -767,18 +773,8 @@ TEST_P(StrayBytesTest, AnHonestAnnouncementIsFoundAfterAnotherUsersStrayBytesInT
     ASSERT_EQ(attacker->Talk().Read(5000), "writing");
     // Six attaches take longer than 5 s: the seldom writer's second burst
     // meets one of them too.
-    int failed = 0;
     long slowest = 0;
-    for (int i = 0; i < 6; ++i) {
-        auto honest = Honest();
-        long ms = Attach(*honest);
-        if (ms < 0) {
-            ++failed;
-            continue;
-        }
-        slowest = std::max(slowest, ms);
-        ExpectOwnAnswer(*honest);
-    }
+    int failed = AttachSeveral(6, &slowest);
     attacker->Talk().Send("stop");
     std::string wrote = attacker->Talk().Read(5000);
     std::printf("[ figures  ] stray bytes every %d ms (%s): %d of 6 honest attaches failed, slowest "

@@ -1,6 +1,7 @@
 #include "tests/support/held_back.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <sstream>
 
@@ -27,4 +28,13 @@ long LinesAccountedFor(const std::string& log, const std::string& text) {
             total += held > 0 ? held : 1;
         }
     return total;
+}
+
+std::string HeldBackSince(long long ms) {
+    time_t t = static_cast<time_t>(ms / 1000);
+    struct tm local;
+    char text[16] = "";
+    localtime_r(&t, &local);
+    strftime(text, sizeof text, "%H:%M:%S", &local);
+    return std::string("held back since ") + text + ": ";
 }

@@ -12,3 +12,7 @@ long HeldBackCount(const std::string& line);
 // What the log's lines that hold the text stand for: a line of its own is
 // one, a count the N lines it held back.
 long LinesAccountedFor(const std::string& log, const std::string& text);
+
+// How a count begins: "held back since " and the local time of day of the
+// clock ms when its first line was held, then ": ".
+std::string HeldBackSince(long long ms);
