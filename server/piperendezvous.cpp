@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
 #include <strings.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -297,6 +298,8 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
     const char* name = alert ? kAlertClient : kDataClient;
     std::string prefix = PipePath(dir_, name) + ".";
     long refused = 0;
+    bool again = false;
+    std::set<long> seen;
     // Anyone may flood the listen pipes: a text that is no client pipe path
     // is passed over without a copy.
     pipetext::EachText(buffer, [&](const char* text, size_t size) {
@@ -323,21 +326,28 @@ void PipeRendezvous::TakeAnnouncements(std::string* buffer, bool alert) {
         long pid = start != std::string::npos ? ClientPid(std::string(text, size), name) : -1;
         // Only this server's own client pipes: anything else could make
         // the server open and write to a file of someone else's.
-        if (pid < 0 || !TakeAnnounced(pid, std::string(text, size), alert, now)) ++refused;
+        // The same path once more in one read is not looked at again: a
+        // flood of copies costs no more than one.
+        Taken taken = pid < 0                    ? Taken::Refused
+                      : !seen.insert(pid).second ? Taken::Again
+                                                 : TakeAnnounced(pid, std::string(text, size), alert, now);
+        if (taken == Taken::Refused) ++refused;
+        // A client writes each path once: the same one again is someone's
+        // copy, not to be logged, but a flood of it rests the pipes too.
+        if (taken == Taken::Again) again = true;
     });
-    if (refused > 0) {
-        log_.Note("paths", "Server: refused client pipe paths", refused);
-        // A flood is read in large gulps, a few hundred times a second,
-        // rather than at the pace of its writer.
-        listenPausedUntil_ = now + kFloodPauseMs;
-    }
+    if (refused > 0) log_.Note("paths", "Server: refused client pipe paths", refused);
+    // A flood is read in large gulps, a few hundred times a second, rather
+    // than at the pace of its writer.
+    if (refused > 0 || again) listenPausedUntil_ = now + kFloodPauseMs;
 }
 
-bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert, long long now) {
+PipeRendezvous::Taken PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert,
+                                                    long long now) {
     struct stat named;
     if (::lstat(path.c_str(), &named) != 0 || !S_ISFIFO(named.st_mode)) {
         log_.Note("not a pipe", "Server: refused client pipe " + path + ": not a pipe");
-        return false;
+        return Taken::Refused;
     }
     auto known = announced_.find(pid);
     // Pipes made anew under an announcement's names are a new
@@ -351,7 +361,7 @@ bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert
             known = announced_.end();
         } else if ((alert ? a.alert : a.data).fd.IsOpen()) {
             // The same pipe again (its names are in place): nothing new.
-            return true;
+            return Taken::Again;
         }
     }
     unsigned uid = named.st_uid;
@@ -368,11 +378,11 @@ bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert
                                      " announcement places are taken, by " + AnnouncedUsers()
                                : "that user has " + std::to_string(kMaxPerUser) +
                                      " announced already"));
-            return false;
+            return Taken::Refused;
         }
     }
     Fd fd(OpenClientPipe(path, named));
-    if (!fd.IsOpen()) return false;
+    if (!fd.IsOpen()) return Taken::Refused;
     if (known == announced_.end()) {
         known = announced_.emplace(pid, Announced()).first;
         known->second.at = now;
@@ -385,7 +395,7 @@ bool PipeRendezvous::TakeAnnounced(long pid, const std::string& path, bool alert
     pipe.dev = named.st_dev;
     pipe.ino = named.st_ino;
     pipe.uid = uid;
-    return true;
+    return Taken::Announced;
 }
 
 std::string PipeRendezvous::AnnouncedUsers() const {

@@ -156,8 +156,10 @@ private:
     bool InPlace(const AnnouncedPipe& pipe, bool log);
     long ClientPid(const std::string& path, const char* name) const;
     void TakeAnnouncements(std::string* buffer, bool alert);
-    // One announced path of the client pid: false when it was refused.
-    bool TakeAnnounced(long pid, const std::string& path, bool alert, long long now);
+    // What became of one announced path.
+    enum class Taken { Announced, Again, Refused };
+    // One announced path of the client pid.
+    Taken TakeAnnounced(long pid, const std::string& path, bool alert, long long now);
     void TakeGreetingAnswers();
     // Clients of the user attached or in their handshake.
     size_t CountOf(unsigned uid) const;

@@ -3,7 +3,10 @@
 #include <cstdarg>
 #include <fcntl.h>
 
+#include <sys/stat.h>
+
 extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __real_lstat(const char* path, struct stat* st);
 
 namespace {
 OpenHook* current = nullptr;
@@ -27,6 +30,16 @@ void OpenHook::Before(const char* path) {
     hook->act_(path);
     hook->acting_ = false;
     ++hook->acted_;
+}
+
+void OpenHook::Look(const char* path) {
+    OpenHook* hook = current;
+    if (hook && !hook->acting_ && path && hook->match_(path)) ++hook->looked_;
+}
+
+extern "C" int __wrap_lstat(const char* path, struct stat* st) {
+    OpenHook::Look(path);
+    return __real_lstat(path, st);
 }
 
 extern "C" int __wrap_open(const char* path, int flags, ...) {

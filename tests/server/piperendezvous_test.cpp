@@ -215,6 +215,33 @@ TEST_F(PipeRendezvousTest, TheListenPipesRestAfterTextsThatAreNoAnnouncement) {
     }
 }
 
+// Copies of a client's path, written as fast as anyone can, are looked at
+// once a read and rest the listen pipes as junk does, without a line in the
+// log: the client they copy is greeted in its time all the same.
+TEST_F(PipeRendezvousTest, AFloodOfCopiesOfAPathCostsOneLookAndRestsTheListenPipes) {
+    MakeServer();
+    std::vector<std::unique_ptr<HandClient>> one;
+    one.push_back(Client(2901));
+    ASSERT_TRUE(one[0]->Announce());
+    Turn(1);
+    const std::string path = Pipe("d_client.2901");
+    std::string copies;
+    for (int i = 0; i < 200; ++i)
+        copies.append(path.c_str(), path.size() + 1);
+    OpenHook looks([&](const std::string& p) { return p == path; }, [](const std::string&) {});
+    int fd = ::open(Pipe("pub_dlisten").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_EQ(::write(fd, copies.data(), copies.size()), static_cast<ssize_t>(copies.size()));
+    ::close(fd);
+    server_->Poll(0);
+    EXPECT_LE(looks.Looked(), 2);
+    std::vector<struct pollfd> fds;
+    server_->AddPollFds(&fds);
+    server_->Serve(nullptr);
+    EXPECT_EQ(fds.size(), 0u) << "the listen pipes do not rest";
+    EXPECT_EQ(LogLines("refused client pipe paths"), 0);
+    ASSERT_EQ(NextGreeted(one, PipeServer::kClientPauseMs + 10), 0);
+}
+
 // A copy of a client's announcement that someone else writes during the
 // client's handshake stands for the pipes it found: it greets nothing into
 // the session once attached, and when the same process attaches again

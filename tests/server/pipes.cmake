@@ -9,5 +9,6 @@ pelorin_add_test(test_server_pipes LABEL server
           ${CMAKE_CURRENT_LIST_DIR}/pipetext_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/open_hook.cpp
   LIBS server comm)
-# A test may act just before the server opens a path (open_hook.cpp).
-target_link_options(test_server_pipes PRIVATE -Wl,--wrap=open)
+# A test may act just before the server opens a path, and count its looks
+# at names (open_hook.cpp).
+target_link_options(test_server_pipes PRIVATE -Wl,--wrap=open -Wl,--wrap=lstat)
