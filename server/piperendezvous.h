@@ -151,8 +151,8 @@ private:
     // path (named), that a process holds open; its descriptor, or -1
     // (logged).
     int OpenClientPipe(const std::string& path, const struct stat& named);
-    // Whether the pipe's name still stands for the pipe announced; when not
-    // and why is logged, logged.
+    // Whether the pipe's name still stands for the pipe announced; when it
+    // does not, why is logged if log is set.
     bool InPlace(const AnnouncedPipe& pipe, bool log);
     long ClientPid(const std::string& path, const char* name) const;
     void TakeAnnouncements(std::string* buffer, bool alert);
